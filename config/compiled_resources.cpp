@@ -1,0 +1,28 @@
+#include "config/compiled_resources.h"
+
+#include <string>
+
+#include <gio/gio.h>
+
+#include "config_resources.h"
+
+namespace config {
+
+std::optional<std::vector<std::uint8_t>> compiled_resource(std::string_view name) {
+    std::string path = "/io/tolvo/desktop/ormelith/config/";
+    path.append(name);
+    // The resource is used directly rather than registered globally, so nothing else in the
+    // process sees or can shadow it.
+    GBytes* bytes = g_resource_lookup_data(tolvo_config_get_resource(), path.c_str(),
+                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (bytes == nullptr) {
+        return std::nullopt;
+    }
+    gsize size = 0;
+    auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    std::vector<std::uint8_t> out(data, data + size);
+    g_bytes_unref(bytes);
+    return out;
+}
+
+}  // namespace config
