@@ -1,0 +1,137 @@
+#include "locale.h"
+
+#include <array>
+#include <cstdlib>
+
+#include <glib.h>
+
+#include "text.h"
+#include "tolvo_settings.h"
+
+namespace app {
+namespace {
+
+std::optional<std::string> read_text_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !g_utf8_validate(value, -1, nullptr)) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+// Unicode lower case, independent of the process locale. U+0130 is the one letter whose
+// full lower case is two characters long.
+std::string unicode_lower(std::string_view text) {
+    std::string out;
+    for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (c == 0x130) {
+            out += "i\xCC\x87";
+            continue;
+        }
+        char buffer[6];
+        out.append(buffer,
+                   static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_tolower(c), buffer)));
+    }
+    return out;
+}
+
+// The language part of a tag: everything before the first of the given separators.
+std::string_view language_part(std::string_view tag, std::string_view separators) {
+    return tag.substr(0, tag.find_first_of(separators));
+}
+
+// The first of LC_ALL, LC_MESSAGES and LANG that is not blank, trimmed.
+std::optional<std::string_view> chosen_locale(const LocaleEnv& env) {
+    for (const auto* variable : {&env.lc_all, &env.lc_messages, &env.lang}) {
+        if (variable->has_value()) {
+            const std::string_view trimmed = trim_white_space(**variable);
+            if (!trimmed.empty()) {
+                return trimmed;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The first non-blank entry of LANGUAGE, trimmed.
+std::optional<std::string_view> first_language_entry(const LocaleEnv& env) {
+    if (!env.language) {
+        return std::nullopt;
+    }
+    std::string_view rest = trim_white_space(*env.language);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = trim_white_space(rest.substr(0, colon));
+        if (!entry.empty()) {
+            return entry;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+LocaleEnv read_locale_env() {
+    return {read_text_variable("LC_ALL"), read_text_variable("LC_MESSAGES"),
+            read_text_variable("LANG"), read_text_variable("LANGUAGE")};
+}
+
+bool is_persian_lang(std::string_view tag) {
+    const std::string prefix = ascii_lower(language_part(trim_white_space(tag), "-.@_"));
+    constexpr std::array<std::string_view, 5> kPersian = {"fa", "fas", "per", "pes", "prs"};
+    for (const std::string_view name : kPersian) {
+        if (prefix == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool title_is_persian(const LocaleEnv& env) {
+    const std::optional<std::string_view> locale = chosen_locale(env);
+    if (!locale) {
+        return false;
+    }
+    if (*locale == "C" || *locale == "POSIX" || locale->starts_with("C.")) {
+        return false;
+    }
+    if (const std::optional<std::string_view> entry = first_language_entry(env)) {
+        return is_persian_lang(*entry);
+    }
+    return is_persian_lang(*locale);
+}
+
+std::string window_title_for_locale() {
+    return std::string(title_is_persian(read_locale_env()) ? tolvo::settings::panel_title_fa
+                                                           : tolvo::settings::panel_title_en);
+}
+
+std::string boot_language(const LocaleEnv& env) {
+    for (const auto* variable : {&env.lc_all, &env.lc_messages, &env.lang}) {
+        if (!variable->has_value()) {
+            continue;
+        }
+        const std::string language = unicode_lower(language_part(**variable, "_.-@"));
+        if (language.size() == 2) {
+            return language;
+        }
+    }
+    return {};
+}
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// Small text helpers shared by the program's commands: Unicode white-space trimming and
+// conversion of possibly invalid UTF-8 into valid text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// True for the characters of the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// `text` without leading and trailing Unicode white space. `text` must be valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+// `bytes` as valid UTF-8: every invalid sequence becomes U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
+
+}  // namespace app
