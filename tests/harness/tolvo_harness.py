@@ -185,7 +185,7 @@ class Server:
             _HTTPServer(("127.0.0.1", self.http_port), self, "http", None),
         ]
         for srv in self._servers:
-            threading.Thread(target=srv.serve_forever, daemon=True).start()
+            threading.Thread(target=srv.serve_forever, args=(0.05,), daemon=True).start()
         return self
 
     def stop(self):
@@ -503,6 +503,16 @@ def screenshot(path):
     """Writes a PNG of the whole screen to path."""
     run(["import", "-window", "root", str(path)], timeout=30).check_returncode()
     return Path(path)
+
+
+def screen_pixel(x, y):
+    """The (red, green, blue) colour of the screen at x, y (0..255 each)."""
+    out = run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"]).stdout
+    match = re.search(r"#([0-9A-Fa-f]{6})", out)
+    if not match:
+        raise RuntimeError(f"no pixel in import's answer: {out!r}")
+    value = int(match.group(1), 16)
+    return (value >> 16, (value >> 8) & 0xFF, value & 0xFF)
 
 
 def xdotool(*args, timeout=10.0):

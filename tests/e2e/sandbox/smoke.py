@@ -8,6 +8,7 @@ from pathlib import Path
 import tolvo_harness as th
 
 FIXTURES = Path(__file__).parent / "fixtures"
+PAGE_COLOUR = (0x2A, 0x7A, 0xB0)  # the background of fixtures/smoke.html
 
 
 class SandboxSmoke(unittest.TestCase):
@@ -22,7 +23,12 @@ class SandboxSmoke(unittest.TestCase):
         cls.server.stop()
 
     def curl(self, url, *extra):
-        return th.run(["curl", "--silent", "--show-error", "--max-time", "10", *extra, url])
+        # Without the CA variables of the environment, curl uses libcurl's own default: the
+        # system bundle that the sandbox extends.
+        clean = {k: v for k, v in os.environ.items()
+                 if k not in ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR")}
+        return th.run(["curl", "--silent", "--show-error", "--max-time", "10", *extra, url],
+                      env=clean)
 
     def test_every_host_is_served_over_verified_https(self):
         for host in os.environ["SANDBOX_HOSTS"].split():
@@ -43,6 +49,16 @@ class SandboxSmoke(unittest.TestCase):
         missing = self.curl(f"https://{th.settings.panel_host}/nothing", "-o", "/dev/null",
                             "-w", "%{http_code}")
         self.assertEqual(missing.stdout, "404")
+
+    def test_keyring_has_an_unlocked_default_login_collection(self):
+        call = ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets"]
+        alias = th.run([*call, "/org/freedesktop/secrets",
+                        "org.freedesktop.Secret.Service.ReadAlias", "string:default"])
+        self.assertIn('"/org/freedesktop/secrets/collection/login"', alias.stdout, alias.stderr)
+        locked = th.run([*call, "/org/freedesktop/secrets/collection/login",
+                         "org.freedesktop.DBus.Properties.Get",
+                         "string:org.freedesktop.Secret.Collection", "string:Locked"])
+        self.assertIn("boolean false", locked.stdout, locked.stderr)
 
     def test_keyring_round_trip(self):
         attrs = ["service", "sandbox-smoke", "username", "u1"]
@@ -74,6 +90,10 @@ class SandboxSmoke(unittest.TestCase):
             geometry = th.window_geometry(wid)
             self.assertGreater(geometry.width, 1800)
             self.assertGreater(geometry.height, 900)
+            # The page's background colour fills the window once WebKit has painted it.
+            middle = (geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
+            th.wait_until(lambda: th.screen_pixel(*middle) == PAGE_COLOUR, 20,
+                          what="the page painted in the window")
             shot = th.screenshot(th.settings.sandbox_dir / "smoke.png")
             self.assertGreater(shot.stat().st_size, 0)
         finally:
