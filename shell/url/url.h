@@ -12,15 +12,15 @@
 namespace shell::url {
 
 struct Url {
-    std::string scheme;  // lower-case, without the trailing ':'
-    std::string username;  // percent-encoded as serialised
-    std::string password;  // percent-encoded as serialised
+    std::string scheme;               // lower-case, without the trailing ':'
+    std::string username;             // percent-encoded as serialised
+    std::string password;             // percent-encoded as serialised
     std::optional<std::string> host;  // serialised host: domain, IPv4, "[v6]" or opaque; may be ""
     std::optional<std::uint16_t> port;  // absent when it equals the scheme's default port
     bool has_opaque_path = false;
-    std::string opaque_path;  // when has_opaque_path
-    std::vector<std::string> path;  // segments, when !has_opaque_path
-    std::optional<std::string> query;  // without '?'
+    std::string opaque_path;              // when has_opaque_path
+    std::vector<std::string> path;        // segments, when !has_opaque_path
+    std::optional<std::string> query;     // without '?'
     std::optional<std::string> fragment;  // without '#'
 };
 
@@ -41,7 +41,7 @@ std::string hostname(const Url& url);
 std::string port(const Url& url);  // "" when absent
 std::string pathname(const Url& url);
 std::string search(const Url& url);  // "" or "?query"
-std::string hash(const Url& url);  // "" or "#fragment"
+std::string hash(const Url& url);    // "" or "#fragment"
 std::string origin(const Url& url);  // "null" for an opaque origin
 
 // UTS 46 domain-to-ASCII with the options of the URL Standard; nullopt on failure.

@@ -1,0 +1,173 @@
+// States after the authority: path segments with dot segments resolved, opaque paths, query
+// and fragment.
+#include "url/parser.h"
+
+namespace shell::url::detail {
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(static_cast<unsigned char>(a[i])) !=
+            ascii_lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_single_dot(std::string_view s) {
+    return s == "." || equals_ignoring_case(s, "%2e");
+}
+
+bool is_double_dot(std::string_view s) {
+    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
+           equals_ignoring_case(s, "%2e%2e");
+}
+
+Step path_start(Parser& p) {
+    const char32_t c = p.c();
+    if (p.special()) {
+        p.state = State::path;
+        if (c != '/' && c != '\\') {
+            --p.pointer;
+        }
+    } else if (c == '?') {
+        p.url.query = "";
+        p.state = State::query;
+    } else if (c == '#') {
+        p.url.fragment = "";
+        p.state = State::fragment;
+    } else if (c != kEof) {
+        p.state = State::path;
+        if (c != '/') {
+            --p.pointer;
+        }
+    }
+    return Step::next;
+}
+
+Step path(Parser& p) {
+    const char32_t c = p.c();
+    const bool slash = c == '/' || (p.special() && c == '\\');
+    if (!(slash || c == kEof || c == '?' || c == '#')) {
+        percent_encode_append(p.path_buffer, c, EncodeSet::path);
+        return Step::next;
+    }
+    std::string& buffer = p.path_buffer;
+    if (is_double_dot(buffer)) {
+        shorten_path(p.url);
+        if (!slash) {
+            p.url.path.emplace_back();
+        }
+    } else if (is_single_dot(buffer)) {
+        if (!slash) {
+            p.url.path.emplace_back();
+        }
+    } else {
+        if (p.url.scheme == "file" && p.url.path.empty() && is_windows_drive_letter(buffer)) {
+            buffer[1] = ':';
+        }
+        p.url.path.push_back(std::move(buffer));
+    }
+    buffer.clear();
+    if (c == '?') {
+        p.url.query = "";
+        p.state = State::query;
+    } else if (c == '#') {
+        p.url.fragment = "";
+        p.state = State::fragment;
+    }
+    return Step::next;
+}
+
+Step opaque_path(Parser& p) {
+    const char32_t c = p.c();
+    if (c == '?') {
+        p.url.query = "";
+        p.state = State::query;
+    } else if (c == '#') {
+        p.url.fragment = "";
+        p.state = State::fragment;
+    } else if (c == ' ') {
+        // A space right before the query or fragment is encoded, so that it survives
+        // serialising and parsing again.
+        const char32_t next = p.remaining();
+        p.url.opaque_path += (next == '?' || next == '#') ? "%20" : " ";
+    } else if (c != kEof) {
+        percent_encode_append(p.url.opaque_path, c, EncodeSet::c0_control);
+    }
+    return Step::next;
+}
+
+Step query(Parser& p) {
+    const char32_t c = p.c();
+    if (c == '#') {
+        p.url.fragment = "";
+        p.state = State::fragment;
+    } else if (c != kEof) {
+        // The query is UTF-8, so encoding code point by code point equals encoding the
+        // whole buffer at the end.
+        percent_encode_append(*p.url.query, c,
+                              p.special() ? EncodeSet::special_query : EncodeSet::query);
+    }
+    return Step::next;
+}
+
+Step fragment(Parser& p) {
+    if (p.c() != kEof) {
+        percent_encode_append(*p.url.fragment, p.c(), EncodeSet::fragment);
+    }
+    return Step::next;
+}
+
+}  // namespace
+
+bool is_windows_drive_letter(std::string_view s) {
+    return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+           (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+    return is_windows_drive_letter(s) && s[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(const Parser& p) {
+    const char32_t first = p.at(p.pointer);
+    const char32_t second = p.at(p.pointer + 1);
+    if (!is_ascii_alpha(first) || (second != ':' && second != '|')) {
+        return false;
+    }
+    const char32_t third = p.at(p.pointer + 2);
+    return third == kEof || third == '/' || third == '\\' || third == '?' || third == '#';
+}
+
+void shorten_path(Url& url) {
+    if (url.scheme == "file" && url.path.size() == 1 &&
+        is_normalized_windows_drive_letter(url.path.front())) {
+        return;
+    }
+    if (!url.path.empty()) {
+        url.path.pop_back();
+    }
+}
+
+Step path_states(Parser& p) {
+    switch (p.state) {
+        case State::path_start:
+            return path_start(p);
+        case State::path:
+            return path(p);
+        case State::opaque_path:
+            return opaque_path(p);
+        case State::query:
+            return query(p);
+        default:
+            return fragment(p);
+    }
+}
+
+}  // namespace shell::url::detail
