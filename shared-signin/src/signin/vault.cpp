@@ -14,7 +14,7 @@ constexpr const char* kItemLabel = "Tolvo shared sign-in";
 const SecretSchema* record_schema() {
     static const SecretSchema schema = [] {
         SecretSchema s{};
-        s.name = "org.freedesktop.Secret.Generic";
+        s.name = "io.tolvo.desktop.signin.SharedRecord";
         s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
         s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
         s.attributes[1] = {"username", SECRET_SCHEMA_ATTRIBUTE_STRING};
