@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "main/base64.h"
 
 #include <array>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "command_args.h"
+#include "main/command_args.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
-#include "script_quote.h"
+#include "main/script_quote.h"
 
 namespace app {
 namespace {

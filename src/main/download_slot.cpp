@@ -1,4 +1,4 @@
-#include "download_slot.h"
+#include "main/download_slot.h"
 
 namespace app {
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,12 +27,13 @@ struct SlotCell {
     bool poisoned = false;  // guarded by `mutex`
 };
 
-// Distinct types, so each command family finds its own slot in the shell's state store.
+// Distinct types, so each command family finds its own slot in the shell's state store. The
+// cell sits on the heap so that a slot can be moved into the store before anyone locks it.
 struct UpdateSlot {
-    SlotCell cell;
+    std::unique_ptr<SlotCell> cell = std::make_unique<SlotCell>();
 };
 struct VesketSlot {
-    SlotCell cell;
+    std::unique_ptr<SlotCell> cell = std::make_unique<SlotCell>();
 };
 
 // Holds a cell's mutex for its lifetime and gives access to the slot. It poisons the cell
@@ -60,10 +62,10 @@ private:
 // Takes the cell's mutex; "state poisoned" when an earlier holder failed while holding it.
 std::expected<SlotLock, std::string> lock_slot(SlotCell& cell);
 inline std::expected<SlotLock, std::string> lock_slot(UpdateSlot& slot) {
-    return lock_slot(slot.cell);
+    return lock_slot(*slot.cell);
 }
 inline std::expected<SlotLock, std::string> lock_slot(VesketSlot& slot) {
-    return lock_slot(slot.cell);
+    return lock_slot(*slot.cell);
 }
 
 }  // namespace app

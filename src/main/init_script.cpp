@@ -1,6 +1,6 @@
-#include "init_script.h"
+#include "main/init_script.h"
 
-#include "script_quote.h"
+#include "main/script_quote.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "installer_name.h"
+#include "main/installer_name.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "locale.h"
+#include "main/locale.h"
 
 #include <array>
 #include <cstdlib>
 
 #include <glib.h>
 
-#include "text.h"
+#include "main/text.h"
 #include "tolvo_settings.h"
 
 namespace app {

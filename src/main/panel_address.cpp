@@ -1,4 +1,4 @@
-#include "panel_address.h"
+#include "main/panel_address.h"
 
 #include "shell/url/url.h"
 

@@ -1,10 +1,10 @@
-#include "script_quote.h"
+#include "main/script_quote.h"
 
 #include <charconv>
 
 #include <glib.h>
 
-#include "text.h"
+#include "main/text.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "main/text.h"
 
 #include <glib.h>
 

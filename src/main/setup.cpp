@@ -1,0 +1,71 @@
+#include "main/setup.h"
+
+#include "desktop_bridge.h"
+#include "main/download_slot.h"
+#include "main/init_script.h"
+#include "main/locale.h"
+#include "main/media_permissions.h"
+#include "shell/url/url.h"
+
+namespace app {
+
+std::expected<StartPage, std::string> start_page_for(std::string_view start_address) {
+    if (!start_address.starts_with("http")) {
+        return shell::LocalPage{"index.html"};
+    }
+    const std::optional<shell::url::Url> parsed = shell::url::parse(start_address);
+    if (!parsed) {
+        return std::unexpected(std::string("invalid start address"));
+    }
+    return shell::ExternalUrl{shell::url::href(*parsed)};
+}
+
+shell::WindowOptions main_window_options(std::string title, StartPage page,
+                                         std::string init_script) {
+    shell::WindowOptions options;
+    options.label = "main";
+    options.title = std::move(title);
+    options.width = 1280;
+    options.height = 800;
+    options.min_width = 480;
+    options.min_height = 360;
+    options.maximized = true;
+    options.visible = true;
+    options.init_script = std::move(init_script);
+    options.address = std::move(page);
+    return options;
+}
+
+std::expected<void, std::string> setup_app(shell::AppHandle app, const SetupInputs& inputs) {
+    app.manage(UpdateSlot{});
+    app.manage(VesketSlot{});
+
+    // The shared sign-in hand-off chooses the start address once it is part of the program;
+    // until then the main window starts from the panel address.
+    const std::string start_address = inputs.panel_address;
+
+    auto start_page = start_page_for(start_address);
+    if (!start_page) {
+        return std::unexpected(start_page.error());
+    }
+    const std::string boot_lang = boot_language(read_locale_env());
+    auto window = app.build_window(main_window_options(
+        inputs.title, std::move(*start_page),
+        main_window_init_script(inputs.panel_address, boot_lang, page::desktop_bridge_script())));
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+
+    const shell::WebviewHandle webview = window->webview();
+    // A web view that is already gone needs neither; set-up goes on.
+    (void)webview.with_webview(enable_media_capture);
+    if (inputs.panel_address.starts_with("http")) {
+        (void)webview.with_webview(
+            [host = permission_host_of(inputs.panel_address)](WebKitWebView* view) {
+                install_permission_policy(view, host);
+            });
+    }
+    return {};
+}
+
+}  // namespace app
