@@ -1,15 +1,75 @@
-// URL Pattern constructor strings as the permission table uses them: literal text, '*' and
-// ':name' groups, one compiled pattern per URL component.
+// URL patterns in the constructor-string form ("https://*.example.com/:section/*"), one compiled
+// pattern per URL component, matched against parsed URLs.
+//
+// Supported pattern syntax: literal text, '*' wildcards, ':name' groups, '{...}' groupings and
+// the '?' (optional) modifier. Custom regular expressions "(...)" and the repeat modifiers
+// '*' and '+' after a group are refused with an error text.
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "url/url.h"
 
 namespace shell::url_pattern {
 
-struct UrlPattern;  // defined in url_pattern.h's implementation part below
+enum class PartType { fixed_text, regexp, segment_wildcard, full_wildcard };
+enum class Modifier { none, optional, zero_or_more, one_or_more };
+
+// One piece of a parsed component pattern: fixed text, or a matching group with an optional
+// fixed prefix and suffix.
+struct Part {
+    PartType type = PartType::fixed_text;
+    std::string value;  // the text of a fixed-text part; the expression of a regexp part
+    Modifier modifier = Modifier::none;
+    std::string name;  // group name ("0", "1", ... for unnamed groups)
+    std::string prefix;
+    std::string suffix;
+};
+
+// The compiled pattern of one URL component.
+struct Component {
+    std::string pattern;      // normalised pattern text, as the pattern reports it
+    std::vector<Part> parts;  // the matcher
+    char delimiter = '\0';    // what a ':name' group stops at: '/', '.' or nothing ('\0')
+    std::vector<std::string> group_names;  // one per matching group, in order
+};
+
+struct UrlPattern {
+    Component protocol;
+    Component username;
+    Component password;
+    Component hostname;
+    Component port;
+    Component pathname;
+    Component search;
+    Component hash;
+};
+
+// Compiles a constructor string. Components the string does not name get the standard's
+// defaults: username and password match anything, the port is the default port when a host is
+// named, and later components (pathname, search, hash) match anything.
+std::expected<UrlPattern, std::string> compile(std::string_view constructor_string);
+
+// The same for a relative constructor string ("/app/*", "?q=:v") resolved against `base_url`.
+std::expected<UrlPattern, std::string> compile(std::string_view constructor_string,
+                                               std::string_view base_url);
+
+// The rule of a remote entry of the command permission table: the constructor string is
+// parsed, then a missing or empty search or hash becomes "*" and a missing or empty pathname,
+// or the pathname "/", becomes "*" before compiling. So "https://host" admits every page of
+// that origin.
+std::expected<UrlPattern, std::string> compile_remote_entry_pattern(std::string_view text);
+
+// True when every component of `url` matches.
+bool matches(const UrlPattern& pattern, const shell::url::Url& url);
+
+// Matches one component against its serialised value; on success fills `groups` (when given)
+// with one entry per group name, std::nullopt for a group of an absent optional part.
+bool component_matches(const Component& component, std::string_view input,
+                       std::vector<std::optional<std::string>>* groups = nullptr);
 
 }  // namespace shell::url_pattern
