@@ -4,15 +4,18 @@
 
 #include <gio/gio.h>
 
+// The generated header declares its functions without C linkage guards.
+extern "C" {
 #include "config_resources.h"
+}
 
 namespace config {
 
 std::optional<std::vector<std::uint8_t>> compiled_resource(std::string_view name) {
     std::string path = "/io/tolvo/desktop/ormelith/config/";
     path.append(name);
-    // The resource is used directly rather than registered globally, so nothing else in the
-    // process sees or can shadow it.
+    // Looked up in this library's own resource, so no other resource of the process can
+    // shadow a name.
     GBytes* bytes = g_resource_lookup_data(tolvo_config_get_resource(), path.c_str(),
                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (bytes == nullptr) {
