@@ -43,6 +43,8 @@ class Holder:
             self.proc.stdin.write("\n")
             self.proc.stdin.flush()
             self.proc.wait(timeout=10)
+        self.proc.stdin.close()
+        self.proc.stdout.close()
 
     def __enter__(self):
         return self
