@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,12 +22,14 @@ std::expected<void, std::string> run_blocking_void(std::function<void()> job);
 
 template <class T>
 std::expected<T, std::string> run_blocking(std::function<T()> job) {
-    std::optional<T> result;
-    auto done = run_blocking_void([&result, &job] { result.emplace(job()); });
+    // The result lives beside the job, so a job that outlives a failed wait writes nothing
+    // that has gone.
+    auto result = std::make_shared<std::optional<T>>();
+    auto done = run_blocking_void([result, job = std::move(job)] { result->emplace(job()); });
     if (!done) {
         return std::unexpected(std::move(done.error()));
     }
-    return std::move(*result);
+    return std::move(**result);
 }
 
 }  // namespace shell::runtime

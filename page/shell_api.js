@@ -1,0 +1,188 @@
+// The shell's page API, injected into every frame before any page script.
+//
+//   window.__TL_SHELL__.core.invoke(name, args) -> Promise
+//   window.__TL_SHELL__.event.listen(name, handler) -> Promise<unlisten function>
+//   window.__TL_SHELL__.event.unlisten(name, eventId), .emit(name, payload),
+//   .emitTo(target, name, payload)
+//
+// A call is POSTed to ipc://localhost/<name> with the run's invoke key in a request header.
+// Where that channel fails (a page policy that blocks it, say), calls go to the script message
+// handler instead, and their answers come back through __TL_SHELL_INTERNALS__.settle, matched
+// by call id. Answers are JSON texts that are parsed, never evaluated.
+(function () {
+  "use strict";
+  if (window.__TL_SHELL__) {
+    return;
+  }
+
+  // Filled in by the shell at run time.
+  const invokeKey = "@@TOLVO_INVOKE_KEY@@";
+  const handlerName = "tolvoShellIpc";
+
+  // Page scripts run after this one and may replace globals; keep the originals.
+  const nativeFetch = window.fetch ? window.fetch.bind(window) : null;
+  const parseJson = JSON.parse;
+  const stringifyJson = JSON.stringify;
+  const messageHandlers =
+    window.webkit && window.webkit.messageHandlers ? window.webkit.messageHandlers : null;
+
+  let nextId = 1;
+  let schemeWorks = nativeFetch !== null;
+  const pending = new Map(); // call id -> { resolve, reject }, for the message route
+  const callbacks = new Map(); // handler id -> event handler
+  const listeners = new Map(); // event id -> handler id
+
+  function isBytes(value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  }
+
+  function bytesOf(value) {
+    if (value instanceof ArrayBuffer) {
+      return new Uint8Array(value);
+    }
+    return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  }
+
+  function toBase64(bytes) {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function viaMessage(name, args) {
+    return new Promise((resolve, reject) => {
+      if (!messageHandlers || !messageHandlers[handlerName]) {
+        reject("the shell's command channel is not available");
+        return;
+      }
+      const id = nextId++;
+      const message = { id: id, cmd: name, key: invokeKey };
+      if (isBytes(args)) {
+        message.bytes = toBase64(bytesOf(args));
+      } else {
+        message.payload = args === undefined ? {} : args;
+      }
+      pending.set(id, { resolve: resolve, reject: reject });
+      try {
+        messageHandlers[handlerName].postMessage(stringifyJson(message));
+      } catch (error) {
+        pending.delete(id);
+        reject(String(error));
+      }
+    });
+  }
+
+  function viaScheme(name, args) {
+    const bytes = isBytes(args);
+    return nativeFetch("ipc://localhost/" + encodeURIComponent(name), {
+      method: "POST",
+      body: bytes ? args : stringifyJson(args === undefined ? {} : args),
+      headers: {
+        "Content-Type": bytes ? "application/octet-stream" : "application/json",
+        "Tolvo-Invoke-Key": invokeKey,
+      },
+    });
+  }
+
+  function invoke(name, args) {
+    name = String(name);
+    if (!schemeWorks) {
+      return viaMessage(name, args);
+    }
+    return viaScheme(name, args).then(
+      (response) =>
+        response.text().then((text) => {
+          const value = parseJson(text);
+          if (response.ok) {
+            return value;
+          }
+          throw value;
+        }),
+      () => {
+        // The request never reached the shell: use the other route from now on.
+        schemeWorks = false;
+        return viaMessage(name, args);
+      }
+    );
+  }
+
+  function settle(id, ok, text) {
+    const call = pending.get(id);
+    if (!call) {
+      return;
+    }
+    pending.delete(id);
+    let value;
+    try {
+      value = parseJson(text);
+    } catch (error) {
+      call.reject(String(error));
+      return;
+    }
+    (ok ? call.resolve : call.reject)(value);
+  }
+
+  function dispatch(text) {
+    const message = parseJson(text);
+    for (const handlerId of message.handlers) {
+      const handler = callbacks.get(handlerId);
+      if (handler) {
+        try {
+          handler({ event: message.event, payload: message.payload });
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    }
+  }
+
+  function unlisten(event, eventId) {
+    const handlerId = listeners.get(eventId);
+    listeners.delete(eventId);
+    callbacks.delete(handlerId);
+    return invoke("plugin:event|unlisten", { event: event, eventId: eventId });
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== "function") {
+      return Promise.reject("the event handler must be a function");
+    }
+    const handlerId = nextId++;
+    callbacks.set(handlerId, handler);
+    return invoke("plugin:event|listen", { event: event, handler: handlerId }).then(
+      (eventId) => {
+        listeners.set(eventId, handlerId);
+        return () => unlisten(event, eventId);
+      },
+      (error) => {
+        callbacks.delete(handlerId);
+        throw error;
+      }
+    );
+  }
+
+  function emit(event, payload) {
+    return invoke("plugin:event|emit", { event: event, payload: payload });
+  }
+
+  function emitTo(target, event, payload) {
+    return invoke("plugin:event|emit_to", { target: target, event: event, payload: payload });
+  }
+
+  function freezeGlobal(name, value) {
+    Object.defineProperty(window, name, {
+      value: Object.freeze(value),
+      writable: false,
+      configurable: false,
+      enumerable: false,
+    });
+  }
+
+  freezeGlobal("__TL_SHELL_INTERNALS__", { settle: settle, dispatch: dispatch });
+  freezeGlobal("__TL_SHELL__", {
+    core: Object.freeze({ invoke: invoke }),
+    event: Object.freeze({ listen: listen, unlisten: unlisten, emit: emit, emitTo: emitTo }),
+  });
+})();

@@ -1,0 +1,164 @@
+// The command channel's first route: POST requests on ipc://localhost/<command>, with the
+// invoke key in a request header and the page's Origin header; answered with the JSON value
+// (status 200) or the error text as a JSON string (status 400).
+#include <cstdio>
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include "shell/gerror.h"
+#include "shell/internal/channel.h"
+#include "shell/internal/responder_state.h"
+
+namespace shell::detail {
+namespace {
+
+// The page's fetch is cross-origin, so every answer allows any origin; the request carries no
+// credentials, and admission already judged the Origin header.
+void add_cors_headers(SoupMessageHeaders* headers) {
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_replace(headers, "Access-Control-Allow-Methods", "POST");
+    soup_message_headers_replace(headers, "Access-Control-Allow-Headers",
+                                 "Content-Type, Tolvo-Invoke-Key");
+    soup_message_headers_replace(headers, "Access-Control-Max-Age", "600");
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    AdoptedRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    AdoptedRef<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), status, reason);
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    add_cors_headers(headers);
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+std::shared_ptr<ResponderState> responder_for(WebKitURISchemeRequest* request,
+                                              std::weak_ptr<WindowRecord> record) {
+    AddedRef<WebKitURISchemeRequest> held(request);
+    return std::make_shared<ResponderState>(
+        [held = std::move(held), record = std::move(record)](Reply reply) {
+            auto alive = record.lock();
+            if (!alive || !alive->webview) {
+                return;  // the web view is gone: nobody is waiting for this answer
+            }
+            if (reply) {
+                finish(held.get(), 200, "OK", json_text(*reply));
+            } else {
+                finish(held.get(), 400, "Bad Request", json_text(Json(reply.error())));
+            }
+        });
+}
+
+std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// The command name is the path after its leading '/', percent-decoded.
+std::optional<std::string> command_of(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::string_view encoded = path ? path : "";
+    if (encoded.starts_with('/')) {
+        encoded.remove_prefix(1);
+    }
+    // g_uri_unescape_bytes keeps any byte, so a name that is not UTF-8 reaches the check
+    // that answers it.
+    GError* error = nullptr;
+    GBytes* bytes =
+        g_uri_unescape_bytes(encoded.data(), static_cast<gssize>(encoded.size()), nullptr, &error);
+    if (!bytes) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string name(data ? data : "", size);
+    g_bytes_unref(bytes);
+    return name;
+}
+
+struct BodyRead {
+    AppState* app;
+    IncomingCall call;
+    AdoptedRef<GOutputStream> sink;
+};
+
+void body_read(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+    GError* error = nullptr;
+    if (g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error) < 0) {
+        Responder(read->call.responder)
+            .respond(
+                std::unexpected("could not read the IPC request body: " + take_error_text(error)));
+        return;
+    }
+    auto* memory = G_MEMORY_OUTPUT_STREAM(read->sink.get());
+    const auto* bytes = static_cast<const char*>(g_memory_output_stream_get_data(memory));
+    read->call.body.assign(bytes ? bytes : "", g_memory_output_stream_get_data_size(memory));
+    handle_call(*read->app, std::move(read->call));
+}
+
+void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
+    auto& app = *static_cast<AppState*>(data);
+    auto record = shared_record_of(app, webkit_uri_scheme_request_get_web_view(request));
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const std::string_view verb = method ? method : "GET";
+
+    if (verb == "OPTIONS") {
+        finish(request, 204, "No Content", "");
+        return;
+    }
+    if (!record) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                                            "not a web view of this application");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+
+    IncomingCall call;
+    call.record = record;
+    call.source = acl::RequestSource::custom_scheme;
+    call.page_address = header(headers, "Origin");
+    call.invoke_key = header(headers, invoke_key_header).value_or("");
+    call.responder = responder_for(request, record);
+    const std::string type = header(headers, "Content-Type").value_or("application/json");
+    call.is_json = type.starts_with("application/json");
+    auto command = command_of(request);
+    if (!command || verb != "POST") {
+        Responder(call.responder).respond(std::unexpected(std::string("invalid IPC request")));
+        return;
+    }
+    call.command = std::move(*command);
+
+    AdoptedRef<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+    if (!body) {
+        handle_call(app, std::move(call));
+        return;
+    }
+    auto* read = new BodyRead{&app, std::move(call),
+                              AdoptedRef<GOutputStream>(g_memory_output_stream_new_resizable())};
+    g_output_stream_splice_async(
+        read->sink.get(), body.get(),
+        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                              G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+        G_PRIORITY_DEFAULT, nullptr, body_read, read);
+}
+
+}  // namespace
+
+void register_ipc_scheme(AppState& app, WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, ipc_scheme, serve_ipc, &app, nullptr);
+}
+
+}  // namespace shell::detail
