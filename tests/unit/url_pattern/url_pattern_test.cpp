@@ -96,6 +96,9 @@ TEST(UrlPattern, GroupsCaptureWhatTheStandardsRegularExpressionWould) {
         {"/:a/:b", "/x/y/z", false, {}},
         {"/*/:last", "/a/b/c", true, {"a/b", "c"}},  // '*' takes the most it can
         {"/:a-:b", "/x-y-z", true, {"x", "y-z"}},    // ':name' takes the least it can
+        {"/:name.html", "/x.y.html", true, {"x.y"}},
+        {"/:name.html", "/a/b.html", false, {}},
+        {"/:name.html", "/.html", false, {}},
         {"/items/:id?", "/items", true, {std::nullopt}},
         {"/items/:id?", "/items/7", true, {"7"}},
         {"/items/:id?", "/items/", false, {}},
