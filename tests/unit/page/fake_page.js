@@ -18,6 +18,30 @@ const SCRIPT = process.env.TOLVO_DESKTOP_BRIDGE_JS
 const PANEL_ORIGIN = `https://panel.${DOMAIN}`;
 const PANEL_URL = `${PANEL_ORIGIN}/app/ormelith?standalone=1&sv=1.0.0.13`;
 
+// The shared table of scopeTarget cases (also run in the web view by the end-to-end tests),
+// with its placeholders filled in for this domain.
+function scopeCases() {
+    const file = path.join(__dirname, "scope_target_cases.json");
+    const table = JSON.parse(fs.readFileSync(file, "utf8"));
+    const panelHost = new URL(PANEL_ORIGIN).host;
+    const fill = (text) =>
+        text === null
+            ? null
+            : text
+                  .replaceAll("{panel}", PANEL_ORIGIN)
+                  .replaceAll("{panel_host}", panelHost)
+                  .replaceAll("{PANEL_HOST}", panelHost.toUpperCase())
+                  .replaceAll("{domain}", DOMAIN);
+    return table.groups.map(({ what, cases }) => ({
+        what,
+        cases: cases.map(([start, here, referrer, expected]) => {
+            const s = fill(start);
+            const want = expected === "{start}" ? new URL(s).href : fill(expected);
+            return [s, fill(here), fill(referrer), want];
+        }),
+    }));
+}
+
 // Plain data copied out of the vm's realm, so deepStrictEqual compares values, not realms.
 const plain = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
 
@@ -108,4 +132,13 @@ function makeSender(page) {
 // Lets every pending promise reaction of the page run.
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
-module.exports = { DOMAIN, PANEL_ORIGIN, PANEL_URL, MemoryStorage, makePage, makeSender, settle };
+module.exports = {
+    DOMAIN,
+    PANEL_ORIGIN,
+    PANEL_URL,
+    MemoryStorage,
+    makePage,
+    makeSender,
+    settle,
+    scopeCases,
+};

@@ -3,7 +3,9 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { DOMAIN, PANEL_ORIGIN, PANEL_URL, MemoryStorage, makePage } = require("./fake_page");
+const fakePage = require("./fake_page");
+
+const { DOMAIN, PANEL_ORIGIN, PANEL_URL, MemoryStorage, makePage, scopeCases } = fakePage;
 
 const T = { timeout: 5000 };
 const O = PANEL_ORIGIN;
@@ -14,68 +16,13 @@ function scopeTargetOf() {
     return page.window.__tlScopeTarget;
 }
 
-// [start, here, referrer, expected answer ("start": the start address as serialised)]
-const CASES = [
-    // the launcher entry paths of the same origin send the window back
-    [PANEL_URL, `${O}/`, "", "start"],
-    [PANEL_URL, O, "", "start"],
-    [PANEL_URL, `${O}/index.html`, "", "start"],
-    [PANEL_URL, `${O}/index.htm`, "", "start"],
-    [PANEL_URL, `${O}/home`, "", "start"],
-    [PANEL_URL, `${O}/?lang=fa`, "", "start"],
-    [PANEL_URL, `${O}/#next`, "", "start"],
-    [PANEL_URL, `https://PANEL.${DOMAIN}/`, "", "start"],
-    [`HTTPS://Panel.${DOMAIN}/app/ormelith`, `${O}/`, "", `${O}/app/ormelith`],
-    // step 1: unparsable start or here
-    ["", `${O}/`, "", ""],
-    ["not an address", `${O}/`, "", ""],
-    [PANEL_URL, "", "", ""],
-    [PANEL_URL, "/", "", ""],
-    [undefined, undefined, undefined, ""],
-    // step 2: another origin
-    [PANEL_URL, `https://app.${DOMAIN}/`, "", ""],
-    [PANEL_URL, `http://panel.${DOMAIN}/`, "", ""],
-    [PANEL_URL, `${O}:8443/`, "", ""],
-    ["data:/app/ormelith", "data:/", "", ""],
-    // step 3: the start is not an own panel
-    [`${O}/app/`, `${O}/`, "", ""],
-    [`${O}/home`, `${O}/`, "", ""],
-    [`${O}/x/app/ormelith`, `${O}/`, "", ""],
-    // step 4: the browser panel is never pulled back
-    [`${O}/app/browser`, `${O}/`, "", ""],
-    [`${O}/app/browser/tab?x=1`, `${O}/home`, `${O}/home`, ""],
-    [`${O}/app/browsers`, `${O}/`, "", `${O}/app/browsers`],
-    // step 5: at or below the own panel
-    [PANEL_URL, `${O}/app/ormelith`, `${O}/home`, ""],
-    [PANEL_URL, `${O}/app/ormelith/settings`, "", ""],
-    [PANEL_URL, `${O}/app/ormelithx`, `${O}/home`, "start"],
-    // step 6: any key of KEEP_PARAMS, with any value, keeps the launcher
-    [PANEL_URL, `${O}/?next=/app/x`, "", ""],
-    [PANEL_URL, `${O}/?ticket=`, "", ""],
-    [PANEL_URL, `${O}/?ticket`, "", ""],
-    ...["auth", "redirect", "share", "tolvo_sso", "signin", "login"].map((key) => [
-        PANEL_URL,
-        `${O}/home?a=1&${key}=x`,
-        "",
-        "",
-    ]),
-    [PANEL_URL, `${O}/?%6Eext=1`, "", ""],
-    [PANEL_URL, `${O}/?nextx=1`, "", "start"],
-    // step 8: another page reached from the launcher
-    [PANEL_URL, `${O}/app/other`, `${O}/home`, "start"],
-    [PANEL_URL, `${O}/app/other`, `${O}/`, "start"],
-    [PANEL_URL, `${O}/app/other`, `https://app.${DOMAIN}/home`, ""],
-    [PANEL_URL, `${O}/app/other`, `${O}/app/third`, ""],
-    [PANEL_URL, `${O}/app/other`, "not an address", ""],
-    // step 9
-    [PANEL_URL, `${O}/app/other`, "", ""],
-];
-
 test("scopeTarget answers by its steps", T, () => {
     const scopeTarget = scopeTargetOf();
-    for (const [start, here, referrer, expected] of CASES) {
-        const want = expected === "start" ? new URL(start).href : expected;
-        assert.equal(scopeTarget(start, here, referrer), want, `${start} | ${here} | ${referrer}`);
+    for (const { what, cases } of scopeCases()) {
+        for (const [start, here, referrer, expected] of cases) {
+            const args = `${what}: ${start} | ${here} | ${referrer}`;
+            assert.equal(scopeTarget(start, here, referrer), expected, args);
+        }
     }
 });
 
@@ -142,9 +89,13 @@ test("without session storage the count travels in tlb: 1, then 2, then stay", T
         assert.deepEqual(loadLauncher({ href, storage: "throws" }).replaced, replaced, href);
     }
     // an existing tlb of the start address is replaced, not repeated
-    const page = makePage({ href: `${O}/?tlb=1`, panelUrl: `${O}/app/ormelith?tlb=7`, storage: "throws" });
-    page.inject();
-    assert.deepEqual(page.replaced, [`${O}/app/ormelith?tlb=2`]);
+    const again = makePage({
+        href: `${O}/?tlb=1`,
+        panelUrl: `${O}/app/ormelith?tlb=7`,
+        storage: "throws",
+    });
+    again.inject();
+    assert.deepEqual(again.replaced, [`${O}/app/ormelith?tlb=2`]);
 });
 
 test("a failing read, parse or write of the record falls back to tlb", T, () => {

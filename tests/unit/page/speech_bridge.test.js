@@ -108,8 +108,16 @@ test("only trusted origins are heard", T, async () => {
 
 test("other messages are ignored", T, async () => {
     const page = speechPage();
-    for (const data of [null, "tolvo.tts.speak", { text: "hi" }, { type: 1 }, { type: "tolvo.ttsx" },
-                        { type: "tolvo.tts.unknown", text: "hi" }, { type: "tolvo.tts.pong" }]) {
+    const ignored = [
+        null,
+        "tolvo.tts.speak",
+        { text: "hi" },
+        { type: 1 },
+        { type: "tolvo.ttsx" },
+        { type: "tolvo.tts.unknown", text: "hi" },
+        { type: "tolvo.tts.pong" },
+    ];
+    for (const data of ignored) {
         page.dispatch(data, PANEL_ORIGIN);
     }
     await settle();
@@ -125,7 +133,11 @@ test("ping is answered with one pong when speech is available", T, async () => {
     await settle();
     assert.deepEqual(page.posted, [
         { to: "sender", message: { type: "tolvo.tts.pong" }, targetOrigin: PANEL_ORIGIN },
-        { to: "window", message: { type: "tolvo.tts.pong" }, targetOrigin: `https://app.${DOMAIN}` },
+        {
+            to: "window",
+            message: { type: "tolvo.tts.pong" },
+            targetOrigin: `https://app.${DOMAIN}`,
+        },
     ]);
     assert.equal(named(page, "tts_available"), 1);
 
@@ -199,7 +211,9 @@ test("failed speech commands are not surfaced to the page", T, async () => {
         const page = makePage({
             shell: {
                 invoke: (name) =>
-                    name === "tts_available" ? Promise.resolve(true) : Promise.reject("no tts backend"),
+                    name === "tts_available"
+                        ? Promise.resolve(true)
+                        : Promise.reject("no tts backend"),
             },
         });
         page.inject();
