@@ -19,6 +19,11 @@
     var DEFAULT_LANG = "fa-IR";
     var DEFAULT_RATE = 1.0;
 
+    // Page scripts run after this one and may replace these globals (polyfills); keep the
+    // browser's own.
+    var NativeURL = URL;
+    var NativePromise = Promise;
+
     var nativeTtsProbed = false;
     var nativeTtsAvailable = false;
 
@@ -42,7 +47,7 @@
     // The command's answer is not used; a rejection must not surface as an unhandled one.
     function drop(result) {
         if (isPromise(result)) {
-            Promise.resolve(result).catch(function () {});
+            NativePromise.resolve(result).catch(function () {});
         }
     }
 
@@ -52,7 +57,7 @@
         }
         var host;
         try {
-            host = new URL(origin).hostname;
+            host = new NativeURL(origin).hostname;
         } catch (e) {
             return false;
         }
@@ -68,15 +73,15 @@
     // the first answer is still pending.
     function probeNativeTts() {
         if (nativeTtsProbed) {
-            return Promise.resolve(nativeTtsAvailable);
+            return NativePromise.resolve(nativeTtsAvailable);
         }
         nativeTtsProbed = true;
         var result = invoke("tts_available", {});
         if (!isPromise(result)) {
             nativeTtsAvailable = false;
-            return Promise.resolve(false);
+            return NativePromise.resolve(false);
         }
-        return Promise.resolve(result).then(
+        return NativePromise.resolve(result).then(
             function (answer) {
                 nativeTtsAvailable = !!answer;
                 return nativeTtsAvailable;
@@ -174,9 +179,12 @@
     var FALLBACK_PARAM = "tlb";
     var MAX_FALLBACK_BOUNCES = 2;
 
+    // The browser's own URL parser, kept before page scripts can replace it.
+    var NativeURL = URL;
+
     function parseUrl(text) {
         try {
-            return new URL(text);
+            return new NativeURL(text);
         } catch (e) {
             return null;
         }
@@ -296,7 +304,7 @@
         if (count >= MAX_FALLBACK_BOUNCES) {
             return;
         }
-        var targetUrl = new URL(target);
+        var targetUrl = new NativeURL(target);
         targetUrl.searchParams.set(FALLBACK_PARAM, String(count + 1));
         window.location.replace(targetUrl.href);
     }

@@ -35,6 +35,15 @@ test("scopeTarget is pure: no navigation, no storage", T, () => {
     assert.equal(storage.items.size, 0);
 });
 
+test("scopeTarget keeps the browser's URL parser when the page replaces it", T, () => {
+    const page = makePage({ href: `${O}/app/ormelith`, panelUrl: PANEL_URL });
+    page.inject();
+    page.window.URL = function () {
+        throw new Error("a polyfill");
+    };
+    assert.equal(page.window.__tlScopeTarget(PANEL_URL, `${O}/`, ""), PANEL_URL);
+});
+
 // One document load of the launcher page in the top frame, sharing the session storage.
 function loadLauncher(options) {
     const page = makePage({ href: `${O}/`, panelUrl: PANEL_URL, ...options });
