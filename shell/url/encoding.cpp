@@ -4,8 +4,9 @@
 namespace shell::url::detail {
 
 std::u32string utf8_decode(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
+    // Each byte yields at most one code point.
+    std::u32string out(bytes.size(), U'\0');
+    std::size_t count = 0;
     char32_t code_point = 0;
     int needed = 0;
     int seen = 0;
@@ -15,7 +16,7 @@ std::u32string utf8_decode(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (needed == 0) {
             if (byte <= 0x7F) {
-                out.push_back(byte);
+                out[count++] = byte;
             } else if (byte >= 0xC2 && byte <= 0xDF) {
                 needed = 1;
                 code_point = byte & 0x1F;
@@ -30,7 +31,7 @@ std::u32string utf8_decode(std::string_view bytes) {
                 needed = 3;
                 code_point = byte & 0x07;
             } else {
-                out.push_back(0xFFFD);
+                out[count++] = 0xFFFD;
             }
             continue;
         }
@@ -39,7 +40,7 @@ std::u32string utf8_decode(std::string_view bytes) {
             needed = seen = 0;
             lower = 0x80;
             upper = 0xBF;
-            out.push_back(0xFFFD);
+            out[count++] = 0xFFFD;
             --i;
             continue;
         }
@@ -47,13 +48,14 @@ std::u32string utf8_decode(std::string_view bytes) {
         upper = 0xBF;
         code_point = (code_point << 6) | (byte & 0x3F);
         if (++seen == needed) {
-            out.push_back(code_point);
+            out[count++] = code_point;
             needed = seen = 0;
         }
     }
     if (needed != 0) {
-        out.push_back(0xFFFD);
+        out[count++] = 0xFFFD;
     }
+    out.resize(count);
     return out;
 }
 
@@ -84,83 +86,19 @@ std::string utf8_encode(std::u32string_view code_points) {
     return out;
 }
 
-namespace {
-
-// One bit per ASCII code point; each set adds to the one before it, as the URL Standard
-// defines them.
-struct AsciiSet {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-
-    constexpr AsciiSet with(std::string_view chars) const {
-        AsciiSet s = *this;
-        for (char ch : chars) {
-            const auto c = static_cast<unsigned>(ch);
-            (c < 64 ? s.low : s.high) |= std::uint64_t{1} << (c % 64);
-        }
-        return s;
-    }
-    constexpr bool has(char32_t c) const { return ((c < 64 ? low : high) >> (c % 64)) & 1U; }
-};
-
-constexpr AsciiSet kC0Control{0x00000000FFFFFFFFULL, std::uint64_t{1} << (0x7F - 64)};
-constexpr AsciiSet kFragment = kC0Control.with(" \"<>`");
-constexpr AsciiSet kQuery = kC0Control.with(" \"#<>");
-constexpr AsciiSet kSpecialQuery = kQuery.with("'");
-constexpr AsciiSet kPath = kQuery.with("?^`{}");
-constexpr AsciiSet kUserinfo = kPath.with("/:;=@[\\]|");
-constexpr AsciiSet kComponent = kUserinfo.with("$%&+,");
-
-constexpr const AsciiSet& table(EncodeSet set) {
-    switch (set) {
-        case EncodeSet::c0_control:
-            return kC0Control;
-        case EncodeSet::fragment:
-            return kFragment;
-        case EncodeSet::query:
-            return kQuery;
-        case EncodeSet::special_query:
-            return kSpecialQuery;
-        case EncodeSet::path:
-            return kPath;
-        case EncodeSet::userinfo:
-            return kUserinfo;
-        case EncodeSet::component:
-            break;
-    }
-    return kComponent;
-}
-
-void append_percent_byte(std::string& out, unsigned char byte) {
+void append_percent_encoded(std::string& out, char32_t c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-}
-
-}  // namespace
-
-bool in_encode_set(char32_t c, EncodeSet set) {
-    return c > 0x7E || table(set).has(c);
-}
-
-void percent_encode_append(std::string& out, char32_t c, EncodeSet set) {
-    if (!in_encode_set(c, set)) {
-        out.push_back(static_cast<char>(c));
-        return;
-    }
-    if (c < 0x80) {
-        append_percent_byte(out, static_cast<unsigned char>(c));
-        return;
-    }
-    std::string bytes;
+    std::string bytes;  // at most four, so no allocation
     utf8_append(bytes, c);
-    for (char byte : bytes) {
-        append_percent_byte(out, static_cast<unsigned char>(byte));
+    for (char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        out.push_back('%');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
     }
 }
 
-std::string percent_encode(std::u32string_view input, EncodeSet set) {
+std::string percent_encode(std::u32string_view input, const AsciiSet& set) {
     std::string out;
     out.reserve(input.size());
     for (char32_t c : input) {

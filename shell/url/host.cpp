@@ -40,7 +40,7 @@ std::optional<std::string> parse_opaque_host(std::u32string_view input) {
             return std::nullopt;
         }
     }
-    return percent_encode(input, EncodeSet::c0_control);
+    return percent_encode(input, encode_set::c0_control);
 }
 
 std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque) {

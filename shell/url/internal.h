@@ -41,13 +41,46 @@ void utf8_append(std::string& out, char32_t c);
 std::string utf8_encode(std::u32string_view code_points);
 
 // The percent-encode sets. Each contains every code point above U+007E; the tables say which
-// ASCII code points are in it.
-enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo, component };
+// ASCII code points are in it, each set adding to the one before it.
+struct AsciiSet {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
 
-bool in_encode_set(char32_t c, EncodeSet set);
-// Appends `c` to `out`, as %XX bytes of its UTF-8 form when it is in `set`.
-void percent_encode_append(std::string& out, char32_t c, EncodeSet set);
-std::string percent_encode(std::u32string_view input, EncodeSet set);
+    constexpr AsciiSet with(std::string_view chars) const {
+        AsciiSet s = *this;
+        for (char ch : chars) {
+            const auto c = static_cast<unsigned>(ch);
+            (c < 64 ? s.low : s.high) |= std::uint64_t{1} << (c % 64);
+        }
+        return s;
+    }
+    constexpr bool has(char32_t c) const {
+        return c > 0x7E || (((c < 64 ? low : high) >> (c % 64)) & 1U);
+    }
+};
+
+namespace encode_set {
+inline constexpr AsciiSet c0_control{0x00000000FFFFFFFFULL, std::uint64_t{1} << (0x7F - 64)};
+inline constexpr AsciiSet fragment = c0_control.with(" \"<>`");
+inline constexpr AsciiSet query = c0_control.with(" \"#<>");
+inline constexpr AsciiSet special_query = query.with("'");
+inline constexpr AsciiSet path = query.with("?^`{}");
+inline constexpr AsciiSet userinfo = path.with("/:;=@[\\]|");
+inline constexpr AsciiSet component = userinfo.with("$%&+,");
+}  // namespace encode_set
+
+// Appends the %XX form of each UTF-8 byte of `c`.
+void append_percent_encoded(std::string& out, char32_t c);
+
+// Appends `c` to `out`, percent-encoded when it is in `set`.
+inline void percent_encode_append(std::string& out, char32_t c, const AsciiSet& set) {
+    if (set.has(c)) {
+        append_percent_encoded(out, c);
+    } else {
+        out.push_back(static_cast<char>(c));
+    }
+}
+std::string percent_encode(std::u32string_view input, const AsciiSet& set);
 std::string percent_decode(std::string_view input);
 
 // Host parsing: the serialised host, or nullopt on failure.

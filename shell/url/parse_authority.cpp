@@ -23,7 +23,7 @@ Step authority(Parser& p) {
                 continue;
             }
             std::string& target = p.password_token_seen ? p.url.password : p.url.username;
-            percent_encode_append(target, code_point, EncodeSet::userinfo);
+            percent_encode_append(target, code_point, encode_set::userinfo);
         }
         p.buffer.clear();
     } else if (ends_authority(p, c)) {
@@ -35,7 +35,7 @@ Step authority(Parser& p) {
         p.buffer.clear();
         p.state = State::host;
     } else {
-        p.buffer.push_back(c);
+        p.buffer_run([&p](char32_t x) { return x != '@' && !ends_authority(p, x); });
     }
     return Step::next;
 }
@@ -65,13 +65,14 @@ Step host(Parser& p) {
         p.url.host = std::move(*host);
         p.buffer.clear();
         p.state = State::path_start;
-    } else {
-        if (c == '[') {
-            p.inside_brackets = true;
-        } else if (c == ']') {
-            p.inside_brackets = false;
-        }
+    } else if (c == '[' || c == ']') {
+        p.inside_brackets = c == '[';
         p.buffer.push_back(c);
+    } else {
+        const auto ordinary = [&p](char32_t x) {
+            return x != ':' && x != '[' && x != ']' && !ends_authority(p, x);
+        };
+        p.buffer_run(ordinary);
     }
     return Step::next;
 }
@@ -108,7 +109,7 @@ Step port(Parser& p) {
 
 Step file(Parser& p) {
     const char32_t c = p.c();
-    p.url.scheme = "file";
+    p.set_scheme("file");
     p.url.host = "";
     if (c == '/' || c == '\\') {
         p.state = State::file_slash;

@@ -1,5 +1,7 @@
 // States after the authority: path segments with dot segments resolved, opaque paths, query
 // and fragment.
+#include <functional>
+
 #include "url/parser.h"
 
 namespace shell::url::detail {
@@ -51,12 +53,18 @@ Step path_start(Parser& p) {
 }
 
 Step path(Parser& p) {
+    const bool special = p.special();
+    const auto ends_segment = [special](char32_t c) {
+        return c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\');
+    };
     const char32_t c = p.c();
-    const bool slash = c == '/' || (p.special() && c == '\\');
-    if (!(slash || c == kEof || c == '?' || c == '#')) {
-        percent_encode_append(p.path_buffer, c, EncodeSet::path);
+    if (!ends_segment(c)) {
+        p.take_run(std::not_fn(ends_segment), [&p](char32_t code_point) {
+            percent_encode_append(p.path_buffer, code_point, encode_set::path);
+        });
         return Step::next;
     }
+    const bool slash = c == '/' || (special && c == '\\');
     std::string& buffer = p.path_buffer;
     if (is_double_dot(buffer)) {
         shorten_path(p.url);
@@ -98,7 +106,12 @@ Step opaque_path(Parser& p) {
         const char32_t next = p.remaining();
         p.url.opaque_path += (next == '?' || next == '#') ? "%20" : " ";
     } else if (c != kEof) {
-        percent_encode_append(p.url.opaque_path, c, EncodeSet::c0_control);
+        const auto ordinary = [](char32_t x) {
+            return x != kEof && x != '?' && x != '#' && x != ' ';
+        };
+        p.take_run(ordinary, [&p](char32_t code_point) {
+            percent_encode_append(p.url.opaque_path, code_point, encode_set::c0_control);
+        });
     }
     return Step::next;
 }
@@ -111,15 +124,22 @@ Step query(Parser& p) {
     } else if (c != kEof) {
         // The query is UTF-8, so encoding code point by code point equals encoding the
         // whole buffer at the end.
-        percent_encode_append(*p.url.query, c,
-                              p.special() ? EncodeSet::special_query : EncodeSet::query);
+        const AsciiSet& set = p.special() ? encode_set::special_query : encode_set::query;
+        std::string& query = *p.url.query;
+        query.reserve(p.input.size() - static_cast<std::size_t>(p.pointer));
+        p.take_run([](char32_t x) { return x != kEof && x != '#'; },
+                   [&](char32_t code_point) { percent_encode_append(query, code_point, set); });
     }
     return Step::next;
 }
 
 Step fragment(Parser& p) {
     if (p.c() != kEof) {
-        percent_encode_append(*p.url.fragment, p.c(), EncodeSet::fragment);
+        std::string& fragment = *p.url.fragment;
+        p.take_run([](char32_t x) { return x != kEof; },
+                   [&](char32_t code_point) {
+                       percent_encode_append(fragment, code_point, encode_set::fragment);
+                   });
     }
     return Step::next;
 }

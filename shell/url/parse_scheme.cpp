@@ -30,7 +30,7 @@ Step scheme(Parser& p) {
         p.pointer = -1;
         return Step::next;
     }
-    p.url.scheme = utf8_encode(p.buffer);
+    p.set_scheme(utf8_encode(p.buffer));
     p.buffer.clear();
     if (p.url.scheme == "file") {
         p.state = State::file;
@@ -54,7 +54,7 @@ Step no_scheme(Parser& p) {
         return Step::failure;
     }
     if (base->has_opaque_path) {
-        p.url.scheme = base->scheme;
+        p.set_scheme(base->scheme);
         p.url.has_opaque_path = true;
         p.url.opaque_path = base->opaque_path;
         p.url.query = base->query;
@@ -77,7 +77,7 @@ void copy_authority(Url& url, const Url& base) {
 Step relative(Parser& p) {
     const Url& base = *p.base;
     const char32_t c = p.c();
-    p.url.scheme = base.scheme;
+    p.set_scheme(base.scheme);
     if (c == '/' || (p.special() && c == '\\')) {
         p.state = State::relative_slash;
         return Step::next;

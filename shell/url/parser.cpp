@@ -41,24 +41,24 @@ Step run_state(Parser& p) {
 
 // Leading and trailing C0 controls and spaces go, and so do tabs and newlines anywhere.
 std::u32string clean_input(std::string_view input) {
-    std::u32string decoded = detail::utf8_decode(input);
+    std::u32string text = detail::utf8_decode(input);
     std::size_t begin = 0;
-    std::size_t end = decoded.size();
-    while (begin < end && decoded[begin] <= 0x20) {
+    std::size_t end = text.size();
+    while (begin < end && text[begin] <= 0x20) {
         ++begin;
     }
-    while (end > begin && decoded[end - 1] <= 0x20) {
+    while (end > begin && text[end - 1] <= 0x20) {
         --end;
     }
-    std::u32string out;
-    out.reserve(end - begin);
+    std::size_t kept = 0;
     for (std::size_t i = begin; i < end; ++i) {
-        const char32_t c = decoded[i];
+        const char32_t c = text[i];
         if (c != 0x09 && c != 0x0A && c != 0x0D) {
-            out.push_back(c);
+            text[kept++] = c;
         }
     }
-    return out;
+    text.resize(kept);
+    return text;
 }
 
 }  // namespace
@@ -66,6 +66,7 @@ std::u32string clean_input(std::string_view input) {
 std::optional<Url> parse(std::string_view input, const Url* base) {
     Parser p;
     p.input = clean_input(input);
+    p.buffer.reserve(p.input.size());
     p.base = base;
     const auto size = static_cast<std::ptrdiff_t>(p.input.size());
     // Every state either consumes a code point or moves on to a later state, so this ends;

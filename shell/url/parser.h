@@ -46,6 +46,7 @@ struct Parser {
     bool at_sign_seen = false;
     bool inside_brackets = false;
     bool password_token_seen = false;
+    bool is_special = false;  // of url.scheme, kept in step by set_scheme()
 
     char32_t c() const { return at(pointer); }
     char32_t at(std::ptrdiff_t i) const {
@@ -55,7 +56,35 @@ struct Parser {
     }
     // The code point `offset` places after the current one, EOF past the end.
     char32_t remaining(std::ptrdiff_t offset = 0) const { return at(pointer + 1 + offset); }
-    bool special() const { return is_special(url.scheme); }
+    bool special() const { return is_special; }
+    // Hands the current code point and every following one that `ordinary` accepts to
+    // `take`, leaving the pointer on the last one taken: a state that only collects code
+    // points then costs one step for a whole run.
+    template <class Ordinary, class Take>
+    void take_run(Ordinary ordinary, Take take) {
+        while (true) {
+            take(c());
+            if (!ordinary(remaining())) {
+                return;
+            }
+            ++pointer;
+        }
+    }
+    // Appends the current code point and the `ordinary` ones after it to the buffer.
+    template <class Ordinary>
+    void buffer_run(Ordinary ordinary) {
+        std::ptrdiff_t last = pointer;
+        while (ordinary(at(last + 1))) {
+            ++last;
+        }
+        buffer.append(input, static_cast<std::size_t>(pointer),
+                      static_cast<std::size_t>(last - pointer + 1));
+        pointer = last;
+    }
+    void set_scheme(std::string scheme) {
+        url.scheme = std::move(scheme);
+        is_special = shell::url::is_special(url.scheme);
+    }
 };
 
 // The steps of each group of states; each handles the parser's current code point.
