@@ -24,7 +24,9 @@ struct Url {
     std::optional<std::string> fragment;  // without '#'
 };
 
-// Parses `input`, optionally against `base`. Failure is std::nullopt; never throws.
+// Parses `input` (UTF-8; invalid bytes read as U+FFFD, as a browser decodes them), optionally
+// against `base`. Failure is std::nullopt; never throws. All functions here are safe to call
+// from any thread.
 std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 std::optional<Url> parse(std::string_view input, std::string_view base);
 
@@ -42,9 +44,13 @@ std::string port(const Url& url);  // "" when absent
 std::string pathname(const Url& url);
 std::string search(const Url& url);  // "" or "?query"
 std::string hash(const Url& url);    // "" or "#fragment"
-std::string origin(const Url& url);  // "null" for an opaque origin
+// "scheme://host[:port]" for http, https, ws, wss and ftp, and for a blob URL whose path is
+// an http(s) URL; "null" (an opaque origin) for everything else, file URLs included.
+std::string origin(const Url& url);
 
-// UTS 46 domain-to-ASCII with the options of the URL Standard; nullopt on failure.
+// UTS 46 domain-to-ASCII with the options of the URL Standard; nullopt on failure. Unless
+// `be_strict`, an ASCII domain is only lower-cased. The result never holds a code point the
+// host parser forbids in a domain.
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
 }  // namespace shell::url
