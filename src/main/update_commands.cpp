@@ -1,0 +1,210 @@
+#include "main/update_commands.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "main/base64.h"
+#include "main/command_runner.h"
+#include "main/download_folder.h"
+#include "main/installer_name.h"
+#include "main/os_error.h"
+
+namespace app {
+namespace {
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The downloaded file's size, when it can be read (the file itself, not a link to one).
+std::optional<std::uint64_t> downloaded_size(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Starts the exit thread. A program that cannot start it ends abnormally: it has already
+// started the installer, which expects it to go.
+void schedule_exit(const shell::AppHandle& app) {
+    try {
+        std::thread(delayed_exit, app).detach();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+        std::abort();
+    }
+}
+
+}  // namespace
+
+std::int32_t update_percent(std::uint64_t received, std::uint64_t total) {
+    if (total == 0) {
+        return -1;
+    }
+    const double percent =
+        std::round(static_cast<double>(received) / static_cast<double>(total) * 100.0);
+    return static_cast<std::int32_t>(std::min(percent, 100.0));
+}
+
+nlohmann::ordered_json update_progress(std::uint64_t received, std::uint64_t total) {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    payload["received"] = received;
+    payload["total"] = total;
+    payload["percent"] = update_percent(received, total);
+    return payload;
+}
+
+InstallerLaunch installer_launch(const std::filesystem::path& file) {
+    const std::string name = ascii_lower(path_text(file.filename()));
+    const std::string path = file.native();
+    if (name.ends_with(".exe") || name.ends_with(".msi")) {
+        return {
+            {.program = path, .args = {"/S", "/UPDATE", "/R"}, .search_path = false, .quiet = true},
+            false};
+    }
+    if (name.ends_with(".appimage")) {
+        return {{.program = path, .args = {}, .search_path = false, .quiet = true}, true};
+    }
+    return {{.program = "xdg-open", .args = {path}, .search_path = true, .quiet = true}, false};
+}
+
+CommandOutcome update_begin(UpdateSlot& slot, std::string_view folder, std::string_view filename,
+                            std::optional<std::uint64_t> total) {
+    const auto name = installer_file_name(filename);
+    if (!name) {
+        return fail(name.error());
+    }
+    const auto dir = prepare_download_folder(folder);
+    if (!dir) {
+        return fail(dir.error());
+    }
+    const std::filesystem::path file = *dir / *name;
+    if (auto created = create_empty_file(file); !created) {
+        return fail(created.error());
+    }
+    auto lock = lock_slot(slot);
+    if (!lock) {
+        return fail(lock.error());
+    }
+    (*lock)->path = file;
+    (*lock)->total = total.value_or(0);
+    (*lock)->received = 0;
+    return ok_text(path_text(file));
+}
+
+CommandOutcome update_chunk(UpdateSlot& slot, std::string_view data, const ProgressSink& progress) {
+    const auto bytes = decode_base64(data);
+    if (!bytes) {
+        return fail(bytes.error());
+    }
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;
+    {
+        auto lock = lock_slot(slot);
+        if (!lock) {
+            return fail(lock.error());
+        }
+        DownloadSlot& download = **lock;
+        if (!download.path) {
+            return fail("no download in progress");
+        }
+        if (auto written = append_to_file(*download.path, *bytes); !written) {
+            return fail(written.error());
+        }
+        download.received += bytes->size();
+        received = download.received;
+        total = download.total;
+    }
+    if (progress) {
+        progress(received, total);
+    }
+    return ok_count(received);
+}
+
+CommandOutcome update_install(UpdateSlot& slot, const std::function<void()>& on_started) {
+    DownloadSlot download;
+    {
+        auto lock = lock_slot(slot);
+        if (!lock) {
+            return fail(lock.error());
+        }
+        if (!(*lock)->path) {
+            return fail("no download in progress");
+        }
+        download = **lock;
+    }
+    const std::filesystem::path& file = *download.path;
+    const std::optional<std::uint64_t> size = downloaded_size(file);
+    if (!size || *size == 0 || *size != download.received) {
+        return fail("incomplete download");
+    }
+    if (download.total != 0 && download.total != download.received) {
+        return fail("size mismatch");
+    }
+
+    const InstallerLaunch launch = installer_launch(file);
+    if (launch.make_executable) {
+        (void)::chmod(file.c_str(), 0755);
+    }
+    if (auto started = start_unwaited(launch.process); !started) {
+        return fail("Failed to start installer: " + os_error_text(started.error()));
+    }
+    if (on_started) {
+        on_started();
+    }
+    return ok_text(path_text(file));
+}
+
+void emit_update_progress(const shell::AppHandle& app, std::uint64_t received,
+                          std::uint64_t total) {
+    app.emit(std::string(kUpdateProgressEvent), update_progress(received, total));
+}
+
+void delayed_exit(shell::AppHandle app) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    app.exit(0);
+}
+
+void run_update_begin(shell::Invocation& call) {
+    const CommandArgs args = args_of(call);
+    auto filename = read_string(args, "filename");
+    if (!filename) {
+        return answer_now(call, fail(filename.error()));
+    }
+    auto total = read_optional_u64(args, "total");
+    if (!total) {
+        return answer_now(call, fail(total.error()));
+    }
+    answer_now(call,
+               update_begin(managed_state<UpdateSlot>(call), kUpdateFolderName, *filename, *total));
+}
+
+void run_update_chunk(shell::Invocation& call) {
+    auto data = read_string(args_of(call), "data");
+    if (!data) {
+        return answer_now(call, fail(data.error()));
+    }
+    answer_now(call, update_chunk(managed_state<UpdateSlot>(call), *data,
+                                  [app = call.app](std::uint64_t received, std::uint64_t total) {
+                                      emit_update_progress(app, received, total);
+                                  }));
+}
+
+void run_update_install(shell::Invocation& call) {
+    answer_now(call, update_install(managed_state<UpdateSlot>(call),
+                                    [app = call.app] { schedule_exit(app); }));
+}
+
+}  // namespace app
