@@ -88,7 +88,7 @@ void AppHandle::exit(int code) const {
     }
 }
 
-void AppHandle::emit(std::string event, nlohmann::json payload) const {
+void AppHandle::emit(std::string event, nlohmann::ordered_json payload) const {
     auto state = state_;
     main_thread::post([state, event = std::move(event), payload = std::move(payload)] {
         detail::deliver_event(*state, event, payload, std::nullopt);

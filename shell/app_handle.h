@@ -29,8 +29,9 @@ public:
     // process ends at once with that status.
     void exit(int code) const;
     // Delivers `payload` to every listener that a page registered for `event`; the page's
-    // handler is called with { event, payload }.
-    void emit(std::string event, nlohmann::json payload) const;
+    // handler is called with { event, payload }. The payload's members reach the page in the
+    // payload's own order.
+    void emit(std::string event, nlohmann::ordered_json payload) const;
     std::optional<WindowHandle> get_window(const std::string& label) const;
     // Builds a window with its web view. Labels are unique: an existing label fails.
     std::expected<WindowHandle, std::string> build_window(WindowOptions options) const;

@@ -45,7 +45,7 @@ std::optional<std::string> target_label(const Json& args) {
 
 }  // namespace
 
-void deliver_event(AppState& app, const std::string& event, const Json& payload,
+void deliver_event(AppState& app, const std::string& event, const nlohmann::ordered_json& payload,
                    const std::optional<std::string>& target) {
     std::vector<std::shared_ptr<WindowRecord>> records;
     {
@@ -66,9 +66,14 @@ void deliver_event(AppState& app, const std::string& event, const Json& payload,
         if (handlers.empty() || !record->webview) {
             continue;
         }
-        const Json message = {{"event", event}, {"payload", payload}, {"handlers", handlers}};
-        const std::string literal =
-            Json(json_text(message)).dump(-1, ' ', true, Json::error_handler_t::replace);
+        // Ordered, so that the payload's members keep their order in the text.
+        nlohmann::ordered_json message = nlohmann::ordered_json::object();
+        message["event"] = event;
+        message["payload"] = payload;
+        message["handlers"] = handlers;
+        const std::string text =
+            message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        const std::string literal = Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
         run_script(record->webview, "window.__TL_SHELL_INTERNALS__.dispatch(" + literal + ");");
     }
 }

@@ -43,7 +43,7 @@ void run_event_group(AppState& app, const std::shared_ptr<WindowRecord>& record,
 void run_app_group(AppState& app, const std::string& command, const Responder& responder);
 
 // Delivers an event to the page listeners of every window, or of the window `target` only.
-void deliver_event(AppState& app, const std::string& event, const Json& payload,
+void deliver_event(AppState& app, const std::string& event, const nlohmann::ordered_json& payload,
                    const std::optional<std::string>& target);
 
 // Registers the two schemes on the run's web context.
