@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "signin/dir.h"
 #include "signin/text.h"
@@ -40,6 +40,28 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+// The whole file, or none when it cannot be opened or read (a directory in its place, an I/O
+// error). Plain reads, as a stream would throw on a read error.
+std::optional<std::string> read_all(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const auto got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ::close(fd);
+            return got == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 }  // namespace
 
 std::int64_t parse_signed_out_at(std::string_view text) {
@@ -60,15 +82,11 @@ std::int64_t parse_signed_out_at(std::string_view text) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
-    std::ifstream file(marker_path(dir), std::ios::binary);
-    if (!file) {
+    const auto text = read_all(marker_path(dir));
+    if (!text || !is_valid_utf8(*text)) {
         return 0;
     }
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad() || !is_valid_utf8(text)) {
-        return 0;
-    }
-    return parse_signed_out_at(text);
+    return parse_signed_out_at(*text);
 }
 
 void write_signed_out_at(const std::filesystem::path& dir) {

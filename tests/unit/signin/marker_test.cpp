@@ -65,6 +65,9 @@ TEST(SignedOutAt, ReadsTheMarkerFileOrZero) {
     EXPECT_EQ(signin::read_signed_out_at(dir.path()), 1700000000000);
     write_file(marker, "12\xff\n");
     EXPECT_EQ(signin::read_signed_out_at(dir.path()), 0) << "not UTF-8";
+    std::filesystem::remove(marker);
+    std::filesystem::create_directory(marker);
+    EXPECT_EQ(signin::read_signed_out_at(dir.path()), 0) << "opens but cannot be read";
 }
 
 TEST(SignedOutAt, WriteNeverStandsStillOrGoesBack) {
@@ -91,6 +94,14 @@ TEST(SignedOutAt, WriteNeverStandsStillOrGoesBack) {
     write_file(marker, "9223372036854775807\n");
     signin::write_signed_out_at(dir.path());
     EXPECT_EQ(read_file(marker), "9223372036854775807\n");
+}
+
+TEST(SignedOutAt, WriteIgnoresAMarkerItCannotReadOrWrite) {
+    TempDir dir;
+    const auto marker = dir.path() / "signed-out-at";
+    std::filesystem::create_directory(marker);
+    signin::write_signed_out_at(dir.path());
+    EXPECT_TRUE(std::filesystem::is_directory(marker));
 }
 
 TEST(SignedOutAt, WriteCreatesMissingDirectories) {
