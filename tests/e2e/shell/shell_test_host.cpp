@@ -38,9 +38,10 @@ std::optional<std::string> read_file(const std::string& path) {
     return text.str();
 }
 
-const char* own_commands[] = {"echo",     "fail",         "noop",      "script_text",
-                              "winops",   "emit_event",   "exit_with", "text_length",
-                              "blocking", "blocking_fail"};
+const char* own_commands[] = {"echo",        "fail",     "noop",          "script_text",
+                              "unhandled",   "winops",   "emit_event",    "exit_with",
+                              "text_length", "blocking", "blocking_fail", "clear_data",
+                              "page_address"};
 const char* plugin_commands[] = {
     "plugin:event|listen",   "plugin:event|unlisten",    "plugin:event|emit",
     "plugin:event|emit_to",  "plugin:app|name",          "plugin:app|version",
@@ -129,6 +130,20 @@ bool handle(shell::Invocation& call) {
         const auto* code = arg(call, "code");
         const int status = code && code->is_number_integer() ? code->get<int>() : 0;
         shell::runtime::spawn([app = call.app, status] { app.exit(status); });
+    } else if (name == "clear_data" || name == "page_address") {
+        // Web-view operations from a worker thread.
+        shell::runtime::spawn(
+            [webview = call.webview, responder = call.responder, clear = name == "clear_data"] {
+                if (clear) {
+                    auto done = webview.clear_all_browsing_data();
+                    responder.respond(done ? shell::Reply(shell::Json(nullptr))
+                                           : shell::Reply(std::unexpected(done.error())));
+                    return;
+                }
+                auto address = webview.url();
+                responder.respond(address ? shell::Reply(shell::Json(*address))
+                                          : shell::Reply(std::unexpected(address.error())));
+            });
     } else if (name == "text_length") {
         const auto* text = arg(call, "text");
         if (!text || !text->is_string()) {
