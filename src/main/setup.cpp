@@ -8,9 +8,29 @@
 #include "shell/url/url.h"
 
 namespace app {
+namespace {
+
+// Whether `address` begins with "http" in any letter case. Start-up accepts a panel address
+// whose scheme is written in capitals (the URL parser lower-cases it), so the window must
+// treat it as the web address it is rather than fall back to the local page.
+bool begins_with_http(std::string_view address) {
+    constexpr std::string_view kHttp = "http";
+    if (address.size() < kHttp.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kHttp.size(); ++i) {
+        const char c = address[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kHttp[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::expected<StartPage, std::string> start_page_for(std::string_view start_address) {
-    if (!start_address.starts_with("http")) {
+    if (!begins_with_http(start_address)) {
         return shell::LocalPage{"index.html"};
     }
     const std::optional<shell::url::Url> parsed = shell::url::parse(start_address);
@@ -59,7 +79,7 @@ std::expected<void, std::string> setup_app(shell::AppHandle app, const SetupInpu
     const shell::WebviewHandle webview = window->webview();
     // A web view that is already gone needs neither; set-up goes on.
     (void)webview.with_webview(enable_media_capture);
-    if (inputs.panel_address.starts_with("http")) {
+    if (begins_with_http(inputs.panel_address)) {
         (void)webview.with_webview(
             [host = permission_host_of(inputs.panel_address)](WebKitWebView* view) {
                 install_permission_policy(view, host);

@@ -24,8 +24,9 @@ std::expected<void, std::string> setup_app(shell::AppHandle app, const SetupInpu
 
 using StartPage = std::variant<shell::ExternalUrl, shell::LocalPage>;
 
-// An address that begins with "http" opens as an external address (or fails with "invalid
-// start address" when it does not parse); anything else opens the local page "index.html".
+// An address that begins with "http" (in any letter case) opens as an external address (or fails
+// with "invalid start address" when it does not parse); anything else opens the local page
+// "index.html".
 std::expected<StartPage, std::string> start_page_for(std::string_view start_address);
 
 // The main window: label "main", 1280 x 800, at least 480 x 360, maximised and visible.

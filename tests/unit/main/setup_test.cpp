@@ -16,7 +16,7 @@ TEST(StartPage, ExternalLocalOrInvalid) {
     ASSERT_TRUE(external);
     EXPECT_EQ(std::get<shell::ExternalUrl>(*external).url, "https://panel.example/app?x=1");
 
-    const auto normalised = app::start_page_for("https://PANEL.example");
+    const auto normalised = app::start_page_for("HTTPS://PANEL.example");
     ASSERT_TRUE(normalised);
     EXPECT_EQ(std::get<shell::ExternalUrl>(*normalised).url, "https://panel.example/");
 
