@@ -139,10 +139,8 @@ class MainWindow(unittest.TestCase):
         order; answers their outcomes."""
         query = urllib.parse.urlencode({"standalone": "1", "sv": "1.0.0.13", "case": "commands",
                                         "calls": json.dumps(calls)})
-        program = self.start([f"https://{PANEL_HOST}{PANEL_PATH}?{query}"], env=env)
-        outcomes = self.report("commands").data["outcomes"]
-        self.stop(program)
-        return outcomes
+        self.start([f"https://{PANEL_HOST}{PANEL_PATH}?{query}"], env=env)
+        return self.report("commands").data["outcomes"]
 
     def test_names_that_no_command_bears(self):
         outcomes = self.call_commands([
@@ -196,7 +194,8 @@ class MainWindow(unittest.TestCase):
         # Nothing ran for the refused calls: no download folder, and only the last call spoke
         # (after stopping what was being said), at rate 1.0.
         self.assertFalse((downloads / "tolvo-update").exists())
-        # The speaking process is not waited for: give it time to record its call.
+        # The speaking process is not waited for: give it time to record its call (the
+        # program, and with it its process group, is stopped only when the test ends).
         th.wait_until(lambda: len(th.stub_calls("spd-say")) >= 2, 10, what="the speech call")
         self.assertEqual(th.stub_calls("spd-say"), [["-C"], ["-r", "0", "salam"]])
 
