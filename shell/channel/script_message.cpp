@@ -82,7 +82,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
         call.body = decode_base64(message["bytes"].get<std::string>()).value_or("");
     } else {
         call.is_json = true;
-        call.body = message.contains("payload") ? json_text(message["payload"]) : "{}";
+        call.parsed = message.contains("payload") ? std::move(message["payload"]) : Json::object();
     }
     handle_call(*app, std::move(call));
 }

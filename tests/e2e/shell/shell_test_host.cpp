@@ -38,10 +38,10 @@ std::optional<std::string> read_file(const std::string& path) {
     return text.str();
 }
 
-const char* own_commands[] = {"echo",        "fail",     "noop",          "script_text",
-                              "unhandled",   "winops",   "emit_event",    "exit_with",
-                              "text_length", "blocking", "blocking_fail", "clear_data",
-                              "page_address"};
+const char* own_commands[] = {
+    "echo",          "fail",       "noop",         "script_text",       "unhandled",
+    "winops",        "emit_event", "exit_with",    "text_length",       "blocking",
+    "blocking_fail", "clear_data", "page_address", "answer_after_close"};
 const char* plugin_commands[] = {
     "plugin:event|listen",   "plugin:event|unlisten",    "plugin:event|emit",
     "plugin:event|emit_to",  "plugin:app|name",          "plugin:app|version",
@@ -144,6 +144,13 @@ bool handle(shell::Invocation& call) {
                 responder.respond(address ? shell::Reply(shell::Json(*address))
                                           : shell::Reply(std::unexpected(address.error())));
             });
+    } else if (name == "answer_after_close") {
+        // The window goes first; the answer then has no web view to reach.
+        shell::runtime::spawn([window = call.window, responder = call.responder] {
+            (void)window.close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            responder.respond(shell::Json("too late"));
+        });
     } else if (name == "text_length") {
         const auto* text = arg(call, "text");
         if (!text || !text->is_string()) {

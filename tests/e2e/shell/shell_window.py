@@ -2,10 +2,11 @@
 listeners, window operations from a worker thread, and exit codes."""
 
 import re
+import tempfile
 import unittest
 
 import tolvo_harness as th
-from shell_channel import FIXTURES, PANEL, ShellCase
+from shell_channel import FIXTURES, HOST, PANEL, ShellCase
 
 
 class Windows(ShellCase):
@@ -58,6 +59,41 @@ class Windows(ShellCase):
         prog = self.start(f"https://{PANEL}/exit.html")
         self.report("exit", prog)
         self.assertEqual(prog.wait(30), 3, prog.stderr_text())
+
+
+    def test_answer_after_the_window_closed_is_dropped(self):
+        # Closing the last window ends the loop with status 0; the late answer harms nothing.
+        prog = self.start(f"https://{PANEL}/exit.html?late=1")
+        self.report("exit", prog)
+        self.assertEqual(prog.wait(30), 0, prog.stderr_text())
+
+    def test_web_process_end_is_logged(self):
+        prog = self.start(f"https://{PANEL}/exit.html?stay=1")
+        self.report("exit", prog)
+        th.run(["pkill", "-KILL", "-P", str(prog.pid), "-f", "WebKitWebProcess"])
+        th.wait_until(lambda: "the web process of window main crashed" in prog.stderr_text(),
+                      20, what="the log line of the ended web process")
+        self.assertTrue(prog.running())
+
+
+class StartFailures(ShellCase):
+    def test_no_display_stops_with_one_message(self):
+        data = tempfile.mkdtemp(prefix="shell-host-")
+        prog = th.Program(HOST, [f"https://{PANEL}/roundtrip.html"],
+                          env={"DISPLAY": "", "WAYLAND_DISPLAY": "", "XDG_DATA_HOME": data,
+                               "GSETTINGS_BACKEND": "memory"}, name="shell_test_host")
+        self.addCleanup(prog.kill)
+        self.assertEqual(prog.wait(30), 1)
+        self.assertEqual(prog.stderr_text().strip().splitlines(),
+                         ["failed to initialise GTK: no display could be opened"])
+
+    def test_failing_set_up_step_stops_with_its_error(self):
+        prog = self.start(f"https://{PANEL}/roundtrip.html", "--label", "")
+        self.assertEqual(prog.wait(30), 1)
+        self.assertIn("error while running the set-up step: a window needs a label",
+                      prog.stderr_text())
+        self.assertNotIn("roundtrip", [r.data.get("page") for r in self.server.reports
+                                       if id(r) not in self.seen and isinstance(r.data, dict)])
 
 
 if __name__ == "__main__":
