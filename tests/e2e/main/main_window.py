@@ -30,6 +30,25 @@ def panel_page(req):
     return 200, {"Content-Type": "text/html; charset=utf-8"}, page
 
 
+def child_environments(pid):
+    """The environments of the running child processes of `pid`."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            status = (entry / "status").read_text()
+            parent = int(next(line.split()[1] for line in status.splitlines()
+                              if line.startswith("PPid:")))
+            if parent != pid:
+                continue
+            pairs = (entry / "environ").read_bytes().split(b"\0")
+        except (OSError, StopIteration):
+            continue
+        found.append(dict(p.decode(errors="replace").split("=", 1) for p in pairs if b"=" in p))
+    return found
+
+
 class MainWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -76,7 +95,9 @@ class MainWindow(unittest.TestCase):
         return int(found[0])
 
     def test_builtin_address_in_a_maximised_window_with_globals_set_first(self):
-        program = self.start(env=PERSIAN)
+        # WebKit's defaults: an empty value stays, an absent one becomes "1".
+        os.environ.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+        program = self.start(env=dict(PERSIAN, WEBKIT_DISABLE_DMABUF_RENDERER=""))
         seen = self.report("panel").data
         self.assertEqual(seen["panel_url"], BUILTIN)
         self.assertEqual(seen["boot_lang"], "fa")
@@ -89,6 +110,13 @@ class MainWindow(unittest.TestCase):
         geometry = th.window_geometry(wid)
         self.assertGreater(geometry.width, 1280)
         self.assertGreater(geometry.height, 800)
+
+        # The web processes that WebKit started inherited the program's environment.
+        children = child_environments(program.pid)
+        self.assertTrue(children)
+        for environment in children:
+            self.assertEqual(environment.get("WEBKIT_DISABLE_DMABUF_RENDERER"), "")
+            self.assertEqual(environment.get("WEBKIT_DISABLE_COMPOSITING_MODE"), "1")
 
     def test_same_host_argument_is_used_as_given(self):
         given = f"HTTPS://{PANEL_HOST.upper()}:443{PANEL_PATH}?standalone=1&sv=1.0.0.13&x=%41"
