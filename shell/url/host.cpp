@@ -5,35 +5,6 @@
 
 namespace shell::url::detail {
 
-namespace {
-
-bool is_forbidden_host_code_point(char32_t c) {
-    switch (c) {
-        case 0x00:
-        case 0x09:
-        case 0x0A:
-        case 0x0D:
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 std::optional<std::string> parse_opaque_host(std::u32string_view input) {
     for (char32_t c : input) {
         if (is_forbidden_host_code_point(c)) {

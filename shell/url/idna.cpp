@@ -70,26 +70,7 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain, bool be_str
 }
 
 bool is_forbidden_domain_code_point(unsigned char c) {
-    switch (c) {
-        case '#':
-        case '%':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-        case ' ':
-        case 0x7F:
-            return true;
-        default:
-            return c <= 0x1F;
-    }
+    return c <= 0x1F || c == '%' || c == 0x7F || detail::is_forbidden_host_code_point(c);
 }
 
 }  // namespace

@@ -83,6 +83,32 @@ inline void percent_encode_append(std::string& out, char32_t c, const AsciiSet& 
 std::string percent_encode(std::u32string_view input, const AsciiSet& set);
 std::string percent_decode(std::string_view input);
 
+// The code points no host may contain; a domain also forbids C0 controls, '%' and U+007F.
+inline constexpr bool is_forbidden_host_code_point(char32_t c) {
+    switch (c) {
+        case 0x00:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Host parsing: the serialised host, or nullopt on failure.
 std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque);
 std::optional<std::string> parse_opaque_host(std::u32string_view input);
