@@ -9,6 +9,18 @@ bool ends_authority(const Parser& p, char32_t c) {
     return c == kEof || c == '/' || c == '?' || c == '#' || (p.special() && c == '\\');
 }
 
+// Parses the buffer as the URL's host and moves on to `next`; false when it is no valid host.
+bool take_host(Parser& p, State next) {
+    auto host = parse_host(p.buffer, !p.special());
+    if (!host) {
+        return false;
+    }
+    p.url.host = std::move(*host);
+    p.buffer.clear();
+    p.state = next;
+    return true;
+}
+
 Step authority(Parser& p) {
     const char32_t c = p.c();
     if (c == '@') {
@@ -43,28 +55,14 @@ Step authority(Parser& p) {
 Step host(Parser& p) {
     const char32_t c = p.c();
     if (c == ':' && !p.inside_brackets) {
-        if (p.buffer.empty()) {
+        if (p.buffer.empty() || !take_host(p, State::port)) {
             return Step::failure;
         }
-        auto host = parse_host(p.buffer, !p.special());
-        if (!host) {
-            return Step::failure;
-        }
-        p.url.host = std::move(*host);
-        p.buffer.clear();
-        p.state = State::port;
     } else if (ends_authority(p, c)) {
         --p.pointer;
-        if (p.special() && p.buffer.empty()) {
+        if ((p.special() && p.buffer.empty()) || !take_host(p, State::path_start)) {
             return Step::failure;
         }
-        auto host = parse_host(p.buffer, !p.special());
-        if (!host) {
-            return Step::failure;
-        }
-        p.url.host = std::move(*host);
-        p.buffer.clear();
-        p.state = State::path_start;
     } else if (c == '[' || c == ']') {
         p.inside_brackets = c == '[';
         p.buffer.push_back(c);
@@ -177,16 +175,12 @@ Step file_host(Parser& p) {
         p.url.host = "";
         p.state = State::path_start;
     } else {
-        auto host = parse_host(p.buffer, !p.special());
-        if (!host) {
+        if (!take_host(p, State::path_start)) {
             return Step::failure;
         }
-        if (*host == "localhost") {
-            host->clear();
+        if (p.url.host == "localhost") {
+            p.url.host->clear();
         }
-        p.url.host = std::move(*host);
-        p.buffer.clear();
-        p.state = State::path_start;
     }
     return Step::next;
 }
