@@ -69,6 +69,11 @@ test("the bounce record counts only inside its window and only when well formed"
         [JSON.stringify({ n: 2, t: now - 1000 }), true, 3],
         [JSON.stringify({ n: 2.9, t: now - 1000 }), true, 3],
         [JSON.stringify({ n: 7, t: now - 1000 }), false, 7],
+        // n is truncated to a 32-bit integer as the page's `| 0` does: 3.7 is 3, -1 stays -1,
+        // 2^32 + 1 wraps to 1
+        [JSON.stringify({ n: 3.7, t: now - 1000 }), false, 3.7],
+        [JSON.stringify({ n: -1, t: now - 1000 }), true, 0],
+        [JSON.stringify({ n: 2 ** 32 + 1, t: now - 1000 }), true, 2],
         [JSON.stringify({ n: "2", t: now - 1000 }), true, 1],
         [JSON.stringify({ n: 2, t: String(now) }), true, 1],
         [JSON.stringify([1, 2]), true, 1],
