@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <glib.h>
@@ -38,6 +39,14 @@ void reap(GPid pid, gint, gpointer) {
 }  // namespace
 
 std::expected<pid_t, int> start_process(const ProcessSpec& spec) {
+    // A NUL byte would silently cut the text the program receives; such an argument cannot
+    // be passed at all.
+    if (spec.program.find('\0') != std::string::npos ||
+        std::ranges::any_of(spec.args, [](const std::string& arg) {
+            return arg.find('\0') != std::string::npos;
+        })) {
+        return std::unexpected(EINVAL);
+    }
     std::vector<char*> argv;
     argv.reserve(spec.args.size() + 2);
     argv.push_back(const_cast<char*>(spec.program.c_str()));

@@ -21,7 +21,8 @@ struct ProcessSpec {
     bool quiet = false;
 };
 
-// Starts the process: its id, or the errno of the failed start (an exec failure included).
+// Starts the process: its id, or the errno of the failed start (an exec failure included;
+// EINVAL when the program or an argument holds a NUL byte).
 std::expected<pid_t, int> start_process(const ProcessSpec& spec);
 
 // Starts the process and waits for it to end: its wait status, or the errno of the start.
