@@ -31,24 +31,47 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string to_valid_utf8(std::string_view bytes) {
+    // The decoder of the Encoding Standard: each maximal invalid part (a byte that starts no
+    // sequence, or the bytes of a sequence that stops early) becomes one U+FFFD.
     std::string out;
     out.reserve(bytes.size());
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    while (p < end) {
-        if (*p == '\0') {  // valid, but the GLib decoder refuses it
-            out += *p++;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        std::size_t needed = 0;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        if (lead < 0x80) {
+            out += bytes[at++];
             continue;
         }
-        const gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for the offending byte
-            ++p;
-            continue;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            lower = lead == 0xE0 ? 0xA0 : 0x80;
+            upper = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            lower = lead == 0xF0 ? 0x90 : 0x80;
+            upper = lead == 0xF4 ? 0x8F : 0xBF;
         }
-        const auto length = static_cast<std::ptrdiff_t>(g_utf8_skip[static_cast<guchar>(*p)]);
-        out.append(p, static_cast<std::size_t>(length));
-        p += length;
+        std::size_t length = 1;
+        while (length <= needed && at + length < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[at + length]);
+            if (next < lower || next > upper) {
+                break;
+            }
+            lower = 0x80;
+            upper = 0xBF;
+            ++length;
+        }
+        if (needed != 0 && length == needed + 1) {
+            out.append(bytes.substr(at, length));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        at += length;
     }
     return out;
 }

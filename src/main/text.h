@@ -13,7 +13,8 @@ bool is_white_space(char32_t c);
 // `text` without leading and trailing Unicode white space. `text` must be valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
-// `bytes` as valid UTF-8: every invalid sequence becomes U+FFFD.
+// `bytes` as valid UTF-8, decoded as browsers decode it: each maximal invalid part becomes
+// one U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
 }  // namespace app
