@@ -1,11 +1,13 @@
 """Test harness for integration and end-to-end tests run inside tests/sandbox.
 
-Pieces (the server in tolvo_server.py, the X helpers in tolvo_x.py, all reached from here):
+Pieces (the server in tolvo_server.py, the step driver in tolvo_steps.py, the X helpers in
+tolvo_x.py, all reached from here):
   Server   HTTPS on 127.0.0.1:443 and HTTP on 127.0.0.1:80: fixture files per host,
            programmable routes, a report endpoint pages post results to, a request log.
   Program  a started binary with captured output, always killed at the end of the test.
   stub     recording stand-ins for external programs, early on the PATH of every Program.
   X        screenshots and window look-ups under the sandbox's Xvfb.
+  StepDriver  steps that a test runs inside the document loads of fixture pages.
 
 Every wait is bounded by a time-out. The settings of the build come from the environment
 that the CMake registration passes: see `settings`.
@@ -22,6 +24,7 @@ import urllib.parse
 from pathlib import Path
 
 from tolvo_server import Report, Request, Server, delayed, never  # noqa: F401
+from tolvo_steps import StepDriver, StepPage  # noqa: F401
 from tolvo_x import (  # noqa: F401
     Geometry,
     active_window,
@@ -77,6 +80,13 @@ def skip(reason):
 def require_sandbox():
     if not in_sandbox():
         skip("run this test through tests/sandbox")
+
+
+def require_program():
+    """Skips the test outside the sandbox or when the program (TOLVO_BIN) is not built."""
+    require_sandbox()
+    if not settings.binary or not os.access(settings.binary, os.X_OK):
+        skip(f"the program {settings.binary or '(TOLVO_BIN unset)'} is not built")
 
 
 def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):

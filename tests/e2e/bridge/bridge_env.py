@@ -1,17 +1,19 @@
 """What the desktop bridge's end-to-end tests share: the loopback server with the fixture
-pages, the program started on the panel page, and a small step channel through which a test
-drives one document load of a fixture page (see fixtures/steps.js).
+pages, the program started on the panel page, the harness's step driver through which a test
+drives one document load of a fixture page (see fixtures/bridge_steps.js), and the test case
+base that runs the server for a test file.
 
-Fixture pages on the panel host: the panel page at the own panel path "/app/ormelith", and
-the launcher entry page at "/" (?storage=off serves it sandboxed, so that its session storage
-is unusable; ?frame=1 makes it a sub-frame page that runs the bridge script itself). Other
-hosts serve fixtures/post.html, a frame that posts to the top.
+Fixture pages on the panel host: the panel page at the own panel path "/app/ormelith" (see
+fixtures/panel_case.js for its ?case=), and the launcher entry page at "/" (?storage=off
+serves it sandboxed, so that its session storage is unusable; ?frame=1 makes it a sub-frame
+page that runs the bridge script itself). Other hosts serve fixtures/post.html, a frame that
+posts to the top.
 """
 
 import json
 import os
-import queue
 import threading
+import unittest
 from pathlib import Path
 
 import tolvo_harness as th
@@ -39,34 +41,9 @@ def bridge_script_path():
 
 def require_program():
     """Skips the test unless the program and the built bridge script are there."""
-    th.require_sandbox()
-    if not th.settings.binary or not os.access(th.settings.binary, os.X_OK):
-        th.skip(f"the program {th.settings.binary or '(TOLVO_BIN unset)'} is not built")
+    th.require_program()
     if not bridge_script_path().is_file():
         th.skip(f"the bridge script {bridge_script_path()} is not built")
-
-
-class LoadedPage:
-    """One document load of a fixture page, driven step by step."""
-
-    def __init__(self, env, report):
-        self.env, self.load, self.first = env, report.data["load"], report.data
-        self._seq = 0
-
-    def do(self, op, timeout=30.0, **fields):
-        """Runs one step in the page and answers its result (a dict)."""
-        self._seq += 1
-        seq = self._seq
-        self.env.queue_for(self.load).put({"op": op, "seq": seq, **fields})
-        report = self.env.server.wait_report(
-            lambda r: isinstance(r.data, dict)
-            and r.data.get("load") == self.load
-            and r.data.get("seq") == seq,
-            timeout,
-        )
-        if "error" in report.data:
-            raise AssertionError(f"step {op} failed in the page: {report.data['error']}")
-        return report.data
 
 
 class BridgeEnv:
@@ -74,12 +51,12 @@ class BridgeEnv:
 
     def __init__(self):
         self.server = th.Server(default_dir=FIXTURES)
-        self._queues = {}
-        self._earlier_reports, self._earlier_requests = set(), 0
+        self.steps = th.StepDriver(self.server, FIXTURES / "bridge_steps.js")
         self._lock = threading.Lock()
         self.launcher_loads = 0
-        launcher = (FIXTURES / "launcher.html").read_text()
-        panel = (FIXTURES / "panel.html").read_bytes()
+        panel = self.steps.page(
+            "panel fixture", "panel", "panel fixture page", scripts=["/panel_case.js"]
+        )
         bridge = bridge_script_path().read_bytes()
         js = {"Content-Type": "text/javascript; charset=utf-8"}
 
@@ -93,15 +70,18 @@ class BridgeEnv:
                 # A sandboxed document has an opaque origin: its storage throws.
                 headers["Content-Security-Policy"] = "sandbox allow-scripts"
             name = f"{'subframe' if frame else 'launcher'}-{serial}"
-            page = launcher.replace("{{page}}", name)
-            page = page.replace("{{head}}", _FRAME_HEAD if frame else "")
+            page = self.steps.page(
+                "launcher fixture",
+                name,
+                "launcher entry page fixture",
+                head=_FRAME_HEAD if frame else "",
+            )
             return 200, headers, page
 
         host = th.settings.panel_host
         self.server.route(host, PANEL_PATH, lambda req: (200, dict(_HTML), panel))
         self.server.route(host, LAUNCHER_PATH, serve_launcher)
         self.server.route("*", "/__bridge.js", lambda req: (200, js, bridge))
-        self.server.route("*", "/__step", self._serve_step)
 
     def start_server(self):
         self.server.start()
@@ -110,24 +90,10 @@ class BridgeEnv:
     def stop(self):
         self.server.stop()
 
-    def queue_for(self, load):
-        with self._lock:
-            return self._queues.setdefault(load, queue.Queue())
-
-    def _serve_step(self, req):
-        load = (req.query.get("load") or [""])[0]
-        try:
-            step = self.queue_for(load).get(timeout=5)
-        except queue.Empty:
-            step = {"op": "wait"}
-        # Sandboxed pages have an opaque origin and read this across origins.
-        return 200, {"Access-Control-Allow-Origin": "*"}, step
-
     def start(self, query=""):
         """Runs the program with the panel page (and `query`) as its panel address. Reports
         and requests from earlier runs are not looked at any more."""
-        self._earlier_reports = {id(r) for r in list(self.server.reports)}
-        self._earlier_requests = len(self.server.requests)
+        self.steps.mark()
         with self._lock:
             self.launcher_loads = 0
         address = PANEL + PANEL_PATH + (f"?{query}" if query else "")
@@ -139,28 +105,38 @@ class BridgeEnv:
         matches = (
             (lambda name: name.startswith(page)) if page.endswith("-") else page.__eq__
         )
-        report = self.wait_report(
-            lambda r: isinstance(r.data, dict)
-            and r.data.get("event") == "load"
-            and matches(r.data.get("page", ""))
-            and (pred is None or pred(r.data)),
-            timeout,
+        return self.steps.wait_load(
+            lambda d: matches(d.get("page", "")) and (pred is None or pred(d)), timeout
         )
-        return LoadedPage(self, report)
 
     def wait_report(self, pred, timeout=30.0):
         """The first report of this run for which pred(report) holds."""
-        earlier = self._earlier_reports
-        return self.server.wait_report(lambda r: id(r) not in earlier and pred(r), timeout)
+        return self.steps.wait_report(pred, timeout)
 
     def requests(self, path, host=None):
         """The GET requests of this run for `path` on the panel host (or `host`)."""
         host = host or th.settings.panel_host
-        return [
-            r
-            for r in list(self.server.requests)[self._earlier_requests :]
-            if r.method == "GET" and r.host == host and r.path == path
-        ]
+        return self.steps.requests(
+            lambda r: r.method == "GET" and r.host == host and r.path == path
+        )
+
+
+class BridgeCase(unittest.TestCase):
+    """Runs one BridgeEnv for the test case class; `start` runs the program for one test."""
+
+    @classmethod
+    def setUpClass(cls):
+        require_program()
+        cls.env = BridgeEnv().start_server()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.env.stop()
+
+    def start(self, query=""):
+        program = self.env.start(query)
+        self.addCleanup(program.kill)
+        return program
 
 
 def bounce_record(state):

@@ -8,7 +8,7 @@ import urllib.parse
 from pathlib import Path
 
 import tolvo_harness as th
-from bridge_env import PANEL, PANEL_PATH, BridgeEnv, bounce_record, require_program
+from bridge_env import PANEL, PANEL_PATH, BridgeCase, bounce_record
 
 CASES_FILE = Path(th.settings.source_dir) / "tests" / "unit" / "page" / "scope_target_cases.json"
 
@@ -40,21 +40,7 @@ def scope_cases():
             yield group["what"], [start, here, referrer], expected
 
 
-class LauncherGuard(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_program()
-        cls.env = BridgeEnv().start_server()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.stop()
-
-    def start(self, query=""):
-        program = self.env.start(query)
-        self.addCleanup(program.kill)
-        return program
-
+class LauncherGuard(BridgeCase):
     def panel_queries(self):
         return [r.query for r in self.env.requests(PANEL_PATH)]
 

@@ -4,7 +4,7 @@ the bridge, the command channel and the speech commands to a recording spd-say."
 import unittest
 
 import tolvo_harness as th
-from bridge_env import PANEL, BridgeEnv, require_program
+from bridge_env import PANEL, BridgeCase
 
 DOMAIN = th.settings.domain
 SPEAK = "tolvo.tts.speak"
@@ -14,23 +14,13 @@ def spd_calls():
     return th.stub_calls("spd-say")
 
 
-class SpeechCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_program()
-        cls.env = BridgeEnv().start_server()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.stop()
-
+class SpeechCase(BridgeCase):
     def setUp(self):
         th.stub("spd-say")
         self.mark = len(spd_calls())
 
     def start_panel(self):
-        program = self.env.start()
-        self.addCleanup(program.kill)
+        self.start()
         return self.env.wait_load("panel")
 
     def calls_since_mark(self):

@@ -2,11 +2,10 @@
 argument vectors of the speaking process, the cancel before each utterance, the blank text,
 the once-per-process answer of tts_available, and no finished speaker left as a zombie."""
 
-import os
 import unittest
 
 import tolvo_harness as th
-from commands_env import Env, require_program
+from commands_env import CommandCase, children
 
 
 def spd_calls():
@@ -14,36 +13,13 @@ def spd_calls():
 
 
 def zombie_children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid and fields[0] == "Z":
-            found.append(int(entry))
-    return found
+    return [child for child, state in children(pid) if state == "Z"]
 
 
-class SpeechCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_program()
-        cls.env = Env().start_server()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.stop()
-
+class SpeechCase(CommandCase):
     def start(self):
-        program = self.env.start()
-        self.addCleanup(program.kill)
-        self.program = program
         self.mark = len(spd_calls())
-        return self.env.wait_load()
+        return super().start()
 
     def new_calls(self):
         return spd_calls()[self.mark :]

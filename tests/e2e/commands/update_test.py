@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 import tolvo_harness as th
-from commands_env import PANEL, Env, require_program
+from commands_env import PANEL, CommandCase
 
 EVENT = "tolvo://update-progress"
 TMPDIR = Path(os.environ.get("TMPDIR", "/tmp"))
@@ -22,24 +22,9 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
-class UpdateCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_program()
-        cls.env = Env().start_server()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.stop()
-
+class UpdateCase(CommandCase):
     def setUp(self):
         subprocess.run(["rm", "-rf", str(FOLDER)], check=True)
-
-    def start(self):
-        program = self.env.start()
-        self.addCleanup(program.kill)
-        self.program = program
-        return self.env.wait_load()
 
     def download(self, page, name, data, total=None):
         """begin and one chunk; answers the file's path."""

@@ -11,8 +11,8 @@ from commands_env import (
     MAIN_TITLE,
     PANEL,
     PANEL_HOST,
-    Env,
-    require_program,
+    CommandCase,
+    children,
     titled,
     wait_titled,
 )
@@ -41,38 +41,18 @@ def centred(g, slack=30):
 
 def child_programs(pid):
     """The children of process `pid` that run the program's own executable."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    program = os.path.realpath(th.settings.binary)
+
+    def runs_program(child):
         try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            exe = os.readlink(f"/proc/{entry}/exe")
+            return os.readlink(f"/proc/{child}/exe") == program
         except OSError:
-            continue
-        if parent == pid and exe == os.path.realpath(th.settings.binary):
-            found.append(int(entry))
-    return found
+            return False
+
+    return [child for child, _ in children(pid) if runs_program(child)]
 
 
-class WindowCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_program()
-        cls.env = Env().start_server()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.stop()
-
-    def start(self, address=None):
-        program = self.env.start(address)
-        self.addCleanup(program.kill)
-        main = self.env.wait_load()
-        self.pid = program.pid
-        return program, main
-
+class WindowCase(CommandCase):
     def window(self, title):
         return wait_titled(self.pid, title)
 
@@ -87,7 +67,7 @@ class WindowCase(unittest.TestCase):
 
 class WindowCtl(WindowCase):
     def test_size_clamps_centres_and_leaves_full_screen_and_maximised(self):
-        _, main = self.start()
+        main = self.start()
         page = self.open_window(main, "ctl", "tolvo-battle-ctl", title="Ctl window")
         wid = self.window("Ctl window")
 
@@ -134,7 +114,7 @@ class WindowCtl(WindowCase):
 
 class OpenWindow(WindowCase):
     def test_labels_raising_and_sizes(self):
-        _, main = self.start(f"{PANEL}/app/ormelith?from=argument")
+        main = self.start(f"{PANEL}/app/ormelith?from=argument")
         self.assertEqual(main.first["panelUrl"], f"{PANEL}/app/ormelith?from=argument")
 
         # Two words, a blank and "!!": the words joined. No title: the platform's name.
@@ -182,7 +162,7 @@ class OpenWindow(WindowCase):
         self.open_window(main, "short", "b" * 47, title="Shorter")
 
     def test_refused_addresses(self):
-        _, main = self.start()
+        main = self.start()
         cases = [
             (f"http://{PANEL_HOST}/extra", "tolvo_open_window: foreign host refused"),
             ("https://other.example/extra", "tolvo_open_window: foreign host refused"),
@@ -202,7 +182,7 @@ class OpenWindow(WindowCase):
 
 class GateAndReady(WindowCase):
     def test_only_the_own_page_in_the_main_window_passes(self):
-        _, main = self.start()
+        main = self.start()
         gates = ["tolvo_gate_open", "tolvo_gate_show"]
         for name in gates + ["tolvo_app_ready"]:
             self.assertEqual(main.invoke(name), (True, None), name)
@@ -233,7 +213,8 @@ class GateAndReady(WindowCase):
 
 class OpenAppWindow(WindowCase):
     def test_starts_a_second_instance_on_the_address(self):
-        program, main = self.start()
+        main = self.start()
+        program = self.program
         url = f"{PANEL}/app/ormelith?standalone=1&second=1"
         self.assertEqual(main.invoke("tolvo_open_app_window", {"url": url}), (True, None))
         second = self.env.load_at("second=1")
@@ -254,7 +235,7 @@ class OpenAppWindow(WindowCase):
         self.assertTrue(program.running())
 
     def test_refused_addresses(self):
-        _, main = self.start()
+        main = self.start()
         cases = [
             (f"http://{PANEL_HOST}/app/ormelith", "foreign host refused"),
             ("https://other.example/app/ormelith", "foreign host refused"),
