@@ -1,5 +1,6 @@
 // Windows with their web views: building them on the main thread, their signals, and the
 // operations of WindowHandle.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -198,6 +199,7 @@ std::expected<std::shared_ptr<WindowRecord>, std::string> build_window_now(
         hints.min_width = options.min_width ? logical(*options.min_width) : 1;
         hints.min_height = options.min_height ? logical(*options.min_height) : 1;
         gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        record->min_size = std::pair(hints.min_width, hints.min_height);
     }
     gtk_window_set_resizable(window, options.resizable);
     gtk_window_set_decorated(window, options.decorations);
@@ -351,7 +353,12 @@ std::expected<void, std::string> WindowHandle::set_size(double width, double hei
         const int w = detail::logical(width);
         const int h = detail::logical(height);
         gtk_window_resize(r.window, w, h);
-        r.requested_size = std::pair(w, h);
+        // GTK keeps the window at least as large as its minimum-size hint and its content's
+        // minimum; the size it will get is the one asked for within those.
+        GtkRequisition content{};
+        gtk_widget_get_preferred_size(GTK_WIDGET(r.window), &content, nullptr);
+        r.requested_size = std::pair(std::max({w, r.min_size.first, content.width}),
+                                     std::max({h, r.min_size.second, content.height}));
         return {};
     });
 }
@@ -372,7 +379,8 @@ std::expected<void, std::string> WindowHandle::center() const {
         gdk_monitor_get_workarea(monitor, &area);
         int width = 0;
         int height = 0;
-        // A resize asked for just before may not have reached the window yet.
+        // A resize asked for just before may not have reached the window yet (its current
+        // size is then still the old one).
         if (r.requested_size) {
             std::tie(width, height) = *r.requested_size;
         } else {

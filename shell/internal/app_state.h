@@ -38,7 +38,9 @@ struct WindowRecord {
     WebKitWebView* webview = nullptr;
     std::vector<std::function<void(WindowEvent)>> listeners;
     std::vector<PageListener> page_listeners;
-    std::optional<std::pair<int, int>> requested_size;  // last set_size not yet configured
+    // The size of the last set_size not yet configured, within the window's minimum.
+    std::optional<std::pair<int, int>> requested_size;
+    std::pair<int, int> min_size{1, 1};  // the minimum-size hint
 };
 
 enum class LoopPhase { not_started, running, ended };

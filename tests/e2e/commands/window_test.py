@@ -39,6 +39,15 @@ def centred(g, slack=30):
     return dx <= slack and abs(g.y + g.height / 2 - SCREEN[1] / 2) <= slack
 
 
+def frame_geometry(wid):
+    """The window's frame on the screen: its inner geometry with the window manager's
+    decorations (_NET_FRAME_EXTENTS: left, right, top, bottom) around it."""
+    g = th.window_geometry(wid)
+    extents = th.window_property(wid, "_NET_FRAME_EXTENTS").partition("=")[2]
+    left, right, top, bottom = (int(n) for n in extents.split(","))
+    return th.Geometry(g.x - left, g.y - top, g.width + left + right, g.height + top + bottom)
+
+
 def child_programs(pid):
     """The children of process `pid` that run the program's own executable."""
     program = os.path.realpath(th.settings.binary)
@@ -110,6 +119,20 @@ class WindowCtl(WindowCase):
         page.send("invoke", name="tolvo_window_ctl", args={"op": "close"})
         th.wait_until(lambda: not titled(self.pid, "Ctl window"), what="window closed")
         self.assertEqual(main.invoke("tolvo_app_ready"), (True, None), "the program runs on")
+
+    def test_size_below_the_main_windows_minimum_centres_the_size_it_gets(self):
+        main = self.start()
+        wid = self.window(MAIN_TITLE)
+        th.wait_until(lambda: th.is_maximized(wid), what="main window maximised")
+        # The command raises 100 to its least width, 320; the main window's minimum is 480.
+        self.assertIsNone(main.ok("tolvo_window_ctl", {"op": "size", "width": 100, "height": 500}))
+        g = th.wait_until(geometry_is(wid, 480, 500), what="480 x 500")
+        self.assertFalse(th.is_maximized(wid))
+        self.assertTrue(centred(g), g)
+        # Across, the frame's middle is the screen's to a few pixels (down, the title bar
+        # shifts it: centring places the frame's corner for the inner size).
+        f = frame_geometry(wid)
+        self.assertLessEqual(abs(f.x + f.width / 2 - SCREEN[0] / 2), 3, f)
 
 
 class OpenWindow(WindowCase):
