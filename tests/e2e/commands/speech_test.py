@@ -95,6 +95,14 @@ class WithSpeechTool(SpeechCase):
         self.assertEqual(self.new_calls(), [["-C"]], "tts_stop waits for spd-say -C")
         self.mark += 1
 
+        # A text holding U+0000 cannot be passed as one argument: the cancel runs, then the
+        # start fails, rather than speaking the text cut at that character.
+        self.assertEqual(
+            page.invoke("tts_speak", {"text": "a\u0000b"}), (False, "Invalid argument (os error 22)")
+        )
+        self.assertEqual(self.new_calls(), [["-C"]])
+        self.mark += 1
+
         # Finished speakers are reaped.
         th.wait_until(lambda: not zombie_children(self.program.pid), 20, what="no zombies")
 
