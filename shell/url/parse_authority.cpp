@@ -121,22 +121,17 @@ Step file(Parser& p) {
     p.url.host = p.base->host;
     p.url.path = p.base->path;
     p.url.query = p.base->query;
-    if (c == '?') {
-        p.url.query = "";
-        p.state = State::query;
-    } else if (c == '#') {
-        p.url.fragment = "";
-        p.state = State::fragment;
-    } else if (c != kEof) {
-        p.url.query.reset();
-        if (!starts_with_windows_drive_letter(p)) {
-            shorten_path(p.url);
-        } else {
-            p.url.path.clear();
-        }
-        p.state = State::path;
-        --p.pointer;
+    if (start_query_or_fragment(p, c) || c == kEof) {
+        return Step::next;
     }
+    p.url.query.reset();
+    if (!starts_with_windows_drive_letter(p)) {
+        shorten_path(p.url);
+    } else {
+        p.url.path.clear();
+    }
+    p.state = State::path;
+    --p.pointer;
     return Step::next;
 }
 

@@ -37,17 +37,14 @@ Step path_start(Parser& p) {
         if (c != '/' && c != '\\') {
             --p.pointer;
         }
-    } else if (c == '?') {
-        p.url.query = "";
-        p.state = State::query;
-    } else if (c == '#') {
-        p.url.fragment = "";
-        p.state = State::fragment;
-    } else if (c != kEof) {
-        p.state = State::path;
-        if (c != '/') {
-            --p.pointer;
-        }
+        return Step::next;
+    }
+    if (start_query_or_fragment(p, c) || c == kEof) {
+        return Step::next;
+    }
+    p.state = State::path;
+    if (c != '/') {
+        --p.pointer;
     }
     return Step::next;
 }
@@ -82,30 +79,21 @@ Step path(Parser& p) {
         p.url.path.push_back(std::move(buffer));
     }
     buffer.clear();
-    if (c == '?') {
-        p.url.query = "";
-        p.state = State::query;
-    } else if (c == '#') {
-        p.url.fragment = "";
-        p.state = State::fragment;
-    }
+    start_query_or_fragment(p, c);
     return Step::next;
 }
 
 Step opaque_path(Parser& p) {
     const char32_t c = p.c();
-    if (c == '?') {
-        p.url.query = "";
-        p.state = State::query;
-    } else if (c == '#') {
-        p.url.fragment = "";
-        p.state = State::fragment;
-    } else if (c == ' ') {
+    if (start_query_or_fragment(p, c) || c == kEof) {
+        return Step::next;
+    }
+    if (c == ' ') {
         // A space right before the query or fragment is encoded, so that it survives
         // serialising and parsing again.
         const char32_t next = p.remaining();
         p.url.opaque_path += (next == '?' || next == '#') ? "%20" : " ";
-    } else if (c != kEof) {
+    } else {
         const auto ordinary = [](char32_t x) {
             return x != kEof && x != '?' && x != '#' && x != ' ';
         };
@@ -145,6 +133,19 @@ Step fragment(Parser& p) {
 }
 
 }  // namespace
+
+bool start_query_or_fragment(Parser& p, char32_t c) {
+    if (c == '?') {
+        p.url.query = "";
+        p.state = State::query;
+    } else if (c == '#') {
+        p.url.fragment = "";
+        p.state = State::fragment;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool is_windows_drive_letter(std::string_view s) {
     return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&

@@ -85,18 +85,13 @@ Step relative(Parser& p) {
     copy_authority(p.url, base);
     p.url.path = base.path;
     p.url.query = base.query;
-    if (c == '?') {
-        p.url.query = "";
-        p.state = State::query;
-    } else if (c == '#') {
-        p.url.fragment = "";
-        p.state = State::fragment;
-    } else if (c != kEof) {
-        p.url.query.reset();
-        shorten_path(p.url);
-        p.state = State::path;
-        --p.pointer;
+    if (start_query_or_fragment(p, c) || c == kEof) {
+        return Step::next;
     }
+    p.url.query.reset();
+    shorten_path(p.url);
+    p.state = State::path;
+    --p.pointer;
     return Step::next;
 }
 

@@ -93,7 +93,9 @@ Step authority_states(Parser& p);
 Step file_states(Parser& p);
 Step path_states(Parser& p);
 
-// Path helpers shared by the groups.
+// Helpers shared by the groups.
+// A '?' starts an empty query and a '#' an empty fragment; false when `c` is neither.
+bool start_query_or_fragment(Parser& p, char32_t c);
 void shorten_path(Url& url);
 bool is_windows_drive_letter(std::string_view s);
 bool is_normalized_windows_drive_letter(std::string_view s);
