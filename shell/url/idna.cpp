@@ -4,6 +4,7 @@
 // version, that the web view's own URL parser calls, so both map and reject the same domains.
 // (libidn2 was tried first: it applies IDNA2008's rules on top of UTS 46 and so rejects
 // symbols, emoji and hyphen placements the URL Standard allows.)
+#include <array>
 #include <memory>
 
 #include <unicode/uidna.h>
@@ -69,8 +70,18 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain, bool be_str
     return std::nullopt;
 }
 
+// A domain forbids what a host forbids, and also the C0 controls, '%' and U+007F; looked up
+// in a table made at compile time, as every byte of every domain is checked.
+constexpr auto kForbiddenInDomain = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < table.size(); ++c) {
+        table[c] = c <= 0x1F || c == '%' || c == 0x7F || detail::is_forbidden_host_code_point(c);
+    }
+    return table;
+}();
+
 bool is_forbidden_domain_code_point(unsigned char c) {
-    return c <= 0x1F || c == '%' || c == 0x7F || detail::is_forbidden_host_code_point(c);
+    return kForbiddenInDomain[c];
 }
 
 }  // namespace
