@@ -20,15 +20,20 @@ bool is_name_continue_char(char c) {
            c == '_';
 }
 
-std::string escape_regexp_string(std::string_view input) {
+// `input` with a backslash before each of its characters that is one of `specials`.
+std::string backslash_escape(std::string_view input, std::string_view specials) {
     std::string result;
     for (const char c : input) {
-        if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) {
+        if (specials.find(c) != std::string_view::npos) {
             result += '\\';
         }
         result += c;
     }
     return result;
+}
+
+std::string escape_regexp_string(std::string_view input) {
+    return backslash_escape(input, ".+*?^${}()[]|/\\");
 }
 
 std::string segment_wildcard_regexp(const Options& options) {
@@ -271,14 +276,7 @@ bool matches_special_scheme(const Component& protocol) {
 }
 
 std::string escape_pattern_string(std::string_view input) {
-    std::string result;
-    for (const char c : input) {
-        if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) {
-            result += '\\';
-        }
-        result += c;
-    }
-    return result;
+    return backslash_escape(input, "+*?:{}()\\");
 }
 
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, const Options& options,
