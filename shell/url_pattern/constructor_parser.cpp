@@ -10,6 +10,7 @@
 namespace shell::url_pattern::detail {
 namespace {
 
+// The component states are in the order of the components in a URL.
 enum class State {
     init,
     protocol,
@@ -147,6 +148,19 @@ struct ConstructorParser {
         token_increment = 0;
     }
 
+    // A '/' starts the pathname, a '?' the search and a '#' the hash, each only while that
+    // component still lies ahead.
+    void change_state_at_later_separator() {
+        using enum State;
+        if (state < pathname && is_char("/")) {
+            change_state(pathname, 0);
+        } else if (state < search && is_search_prefix()) {
+            change_state(search, 1);
+        } else if (is_char("#")) {
+            change_state(hash, 1);
+        }
+    }
+
     Result<void> compute_protocol_matches_special_scheme() {
         auto protocol =
             compile_component(make_component_string(), canonicalize_protocol, default_options);
@@ -208,34 +222,14 @@ struct ConstructorParser {
                     --hostname_ipv6_bracket_depth;
                 } else if (is_char(":") && hostname_ipv6_bracket_depth == 0) {
                     change_state(port, 1);
-                } else if (is_char("/")) {
-                    change_state(pathname, 0);
-                } else if (is_search_prefix()) {
-                    change_state(search, 1);
-                } else if (is_char("#")) {
-                    change_state(hash, 1);
+                } else {
+                    change_state_at_later_separator();
                 }
                 break;
             case port:
-                if (is_char("/")) {
-                    change_state(pathname, 0);
-                } else if (is_search_prefix()) {
-                    change_state(search, 1);
-                } else if (is_char("#")) {
-                    change_state(hash, 1);
-                }
-                break;
             case pathname:
-                if (is_search_prefix()) {
-                    change_state(search, 1);
-                } else if (is_char("#")) {
-                    change_state(hash, 1);
-                }
-                break;
             case search:
-                if (is_char("#")) {
-                    change_state(hash, 1);
-                }
+                change_state_at_later_separator();
                 break;
             case hash:
             case done:
