@@ -59,6 +59,9 @@ std::vector<std::string> speak_arguments(std::string_view text,
         args.emplace_back("-l");
         args.emplace_back(speech_language(*lang));
     }
+    // The text comes from a web page: "--" ends spd-say's options, so a text such as "-C" or
+    // "--help" is spoken rather than taken as an option.
+    args.emplace_back("--");
     args.emplace_back(text);
     return args;
 }

@@ -23,7 +23,7 @@ int speech_rate_value(float rate);
 std::string_view speech_language(std::string_view lang);
 
 // The speaking process's arguments after the program name: "-r" R, then "-l" L when a
-// language is given, then the text.
+// language is given, then "--" and the text.
 std::vector<std::string> speak_arguments(std::string_view text,
                                          std::optional<std::string_view> lang, float rate);
 

@@ -37,7 +37,7 @@ class SpeechCase(BridgeCase):
         """Nothing reached spd-say: a trusted utterance sent afterwards is the only one."""
         sentinel = f"after {what}"
         page.do("post", data={"type": SPEAK, "text": sentinel})
-        self.expect_utterance(["-r", "0", "-l", "fa", sentinel], what)
+        self.expect_utterance(["-r", "0", "-l", "fa", "--", sentinel], what)
 
 
 class SpeechAvailable(SpeechCase):
@@ -58,15 +58,15 @@ class SpeechAvailable(SpeechCase):
         self.assertEqual(len(long_text), 500)
         # [message fields, spd-say arguments, or None when the message must be ignored]
         cases = [
-            ({"text": long_text}, ["-r", "0", "-l", "fa", "a" * 394]),
+            ({"text": long_text}, ["-r", "0", "-l", "fa", "--", "a" * 394]),
             ({"text": " \n\t  "}, None),
             ({"text": 42}, None),
             ({}, None),
-            ({"text": "rate zero", "rate": 0}, ["-r", "0", "-l", "fa", "rate zero"]),
-            ({"text": "rate high", "rate": 2.5}, ["-r", "0", "-l", "fa", "rate high"]),
-            ({"text": "rate text", "rate": "x"}, ["-r", "0", "-l", "fa", "rate text"]),
-            ({"text": "rate two", "rate": 2}, ["-r", "100", "-l", "fa", "rate two"]),
-            ({"text": "english", "lang": "en-US"}, ["-r", "0", "-l", "en", "english"]),
+            ({"text": "rate zero", "rate": 0}, ["-r", "0", "-l", "fa", "--", "rate zero"]),
+            ({"text": "rate high", "rate": 2.5}, ["-r", "0", "-l", "fa", "--", "rate high"]),
+            ({"text": "rate text", "rate": "x"}, ["-r", "0", "-l", "fa", "--", "rate text"]),
+            ({"text": "rate two", "rate": 2}, ["-r", "100", "-l", "fa", "--", "rate two"]),
+            ({"text": "english", "lang": "en-US"}, ["-r", "0", "-l", "en", "--", "english"]),
         ]
         for fields, args in cases:
             with self.subTest(fields=fields):
@@ -91,7 +91,7 @@ class SpeechAvailable(SpeechCase):
                     lambda r: r.host == host and r.data.get("frame") == "posted", 20
                 )
                 if heard:
-                    self.expect_utterance(["-r", "0", "-l", "fa", text], host)
+                    self.expect_utterance(["-r", "0", "-l", "fa", "--", text], host)
                 else:
                     self.expect_ignored(panel, f"a message from {host}")
 
@@ -121,7 +121,7 @@ class SpeechAvailable(SpeechCase):
         self.assertEqual(len(self.env.requests("/app/ormelith")), 1, "no bounce")
         self.assertEqual(page.do("ping", expect=True)["pongs"], 1)
         page.do("post", data={"type": SPEAK, "text": "once"})
-        self.expect_utterance(["-r", "0", "-l", "fa", "once"], "one speak")
+        self.expect_utterance(["-r", "0", "-l", "fa", "--", "once"], "one speak")
         page.do("barrier")
         self.assertEqual(self.calls_since_mark(), [])
 

@@ -48,29 +48,31 @@ class WithSpeechTool(SpeechCase):
         fa = "\u0634"  # a two-byte letter
         cases = [
             # rate
-            ({"text": "t", "rate": 1.125}, ["-r", "13", "t"]),
-            ({"text": "t", "rate": 0.875}, ["-r", "-13", "t"]),
-            ({"text": "t", "rate": 0}, ["-r", "-90", "t"]),
-            ({"text": "t", "rate": -5}, ["-r", "-90", "t"]),
-            ({"text": "t", "rate": 7}, ["-r", "100", "t"]),
-            ({"text": "t", "rate": 2}, ["-r", "100", "t"]),
-            ({"text": "t"}, ["-r", "0", "t"]),
-            ({"text": "t", "rate": None}, ["-r", "0", "t"]),
+            ({"text": "t", "rate": 1.125}, ["-r", "13", "--", "t"]),
+            ({"text": "t", "rate": 0.875}, ["-r", "-13", "--", "t"]),
+            ({"text": "t", "rate": 0}, ["-r", "-90", "--", "t"]),
+            ({"text": "t", "rate": -5}, ["-r", "-90", "--", "t"]),
+            ({"text": "t", "rate": 7}, ["-r", "100", "--", "t"]),
+            ({"text": "t", "rate": 2}, ["-r", "100", "--", "t"]),
+            ({"text": "t"}, ["-r", "0", "--", "t"]),
+            ({"text": "t", "rate": None}, ["-r", "0", "--", "t"]),
             # language
-            ({"text": "t", "lang": "en_US"}, ["-r", "0", "-l", "en", "t"]),
-            ({"text": "t", "lang": "fa-IR"}, ["-r", "0", "-l", "fa", "t"]),
-            ({"text": "t", "lang": "de"}, ["-r", "0", "-l", "de", "t"]),
-            ({"text": "t", "lang": "-x"}, ["-r", "0", "-l", "", "t"]),
-            ({"text": "t", "lang": None}, ["-r", "0", "t"]),
-            # text: cut to 400 characters, blanks kept, passed as one argument, never run
-            ({"text": "a" * 500}, ["-r", "0", "a" * 400]),
-            ({"text": fa * 401}, ["-r", "0", fa * 400]),
-            ({"text": "  \n leading"}, ["-r", "0", "  \n leading"]),
-            ({"text": "$(touch x); 'q' \"d\" -C"}, ["-r", "0", "$(touch x); 'q' \"d\" -C"]),
-            ({"text": "-C"}, ["-r", "0", "-C"]),
+            ({"text": "t", "lang": "en_US"}, ["-r", "0", "-l", "en", "--", "t"]),
+            ({"text": "t", "lang": "fa-IR"}, ["-r", "0", "-l", "fa", "--", "t"]),
+            ({"text": "t", "lang": "de"}, ["-r", "0", "-l", "de", "--", "t"]),
+            ({"text": "t", "lang": "-x"}, ["-r", "0", "-l", "", "--", "t"]),
+            ({"text": "t", "lang": None}, ["-r", "0", "--", "t"]),
+            # text: cut to 400 characters, blanks kept, passed as one argument after "--" (so
+            # never taken as an option), never run
+            ({"text": "a" * 500}, ["-r", "0", "--", "a" * 400]),
+            ({"text": fa * 401}, ["-r", "0", "--", fa * 400]),
+            ({"text": "  \n leading"}, ["-r", "0", "--", "  \n leading"]),
+            ({"text": "$(touch x); 'q' \"d\" -C"}, ["-r", "0", "--", "$(touch x); 'q' \"d\" -C"]),
+            ({"text": "-C"}, ["-r", "0", "--", "-C"]),
+            ({"text": "--help"}, ["-r", "0", "--", "--help"]),
             ({"text": " \n\t \u3000"}, None),
             ({"text": ""}, None),
-            ({"text": "a", "slot": 1, "extra": True}, ["-r", "0", "a"]),
+            ({"text": "a", "slot": 1, "extra": True}, ["-r", "0", "--", "a"]),
         ]
         for args, want in cases:
             with self.subTest(args=args):
@@ -128,7 +130,9 @@ class WithoutSpeechTool(SpeechCase):
         th.stub("spd-say")
         self.addCleanup(th.unstub, "spd-say")
         self.assertEqual(page.invoke("tts_available"), (True, False))
-        self.speak(page, {"text": "found", "lang": "en"}, ["-r", "0", "-l", "en", "found"], "now")
+        self.speak(
+            page, {"text": "found", "lang": "en"}, ["-r", "0", "-l", "en", "--", "found"], "now"
+        )
 
 
 if __name__ == "__main__":

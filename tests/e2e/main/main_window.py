@@ -225,7 +225,7 @@ class MainWindow(unittest.TestCase):
         # The speaking process is not waited for: give it time to record its call (the
         # program, and with it its process group, is stopped only when the test ends).
         th.wait_until(lambda: len(th.stub_calls("spd-say")) >= 2, 10, what="the speech call")
-        self.assertEqual(th.stub_calls("spd-say"), [["-C"], ["-r", "0", "salam"]])
+        self.assertEqual(th.stub_calls("spd-say"), [["-C"], ["-r", "0", "--", "salam"]])
 
 
 if __name__ == "__main__":

@@ -69,13 +69,15 @@ TEST(FirstScalars, CutsByCharactersNotBytes) {
     EXPECT_EQ(app::first_scalars("short", 400), "short");
 }
 
-TEST(SpeakArguments, RateThenLanguageThenTheTextAsOneArgument) {
+TEST(SpeakArguments, RateThenLanguageThenEndOfOptionsThenTheText) {
     using Args = std::vector<std::string>;
-    EXPECT_EQ(app::speak_arguments("hello", std::nullopt, 1.0f), (Args{"-r", "0", "hello"}));
-    EXPECT_EQ(app::speak_arguments("hi", "en_US", 1.125f), (Args{"-r", "13", "-l", "en", "hi"}));
+    EXPECT_EQ(app::speak_arguments("hello", std::nullopt, 1.0f), (Args{"-r", "0", "--", "hello"}));
+    EXPECT_EQ(app::speak_arguments("hi", "en_US", 1.125f),
+              (Args{"-r", "13", "-l", "en", "--", "hi"}));
     EXPECT_EQ(app::speak_arguments("  two words; $(x) \"q\"", "-x", 0.875f),
-              (Args{"-r", "-13", "-l", "", "  two words; $(x) \"q\""}));
-    EXPECT_EQ(app::speak_arguments("-C", "fa-IR", 7.0f), (Args{"-r", "100", "-l", "fa", "-C"}));
+              (Args{"-r", "-13", "-l", "", "--", "  two words; $(x) \"q\""}));
+    EXPECT_EQ(app::speak_arguments("-C", "fa-IR", 7.0f),
+              (Args{"-r", "100", "-l", "fa", "--", "-C"}));
 }
 
 }  // namespace
