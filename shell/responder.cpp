@@ -40,7 +40,10 @@ void Responder::respond(Reply reply) const {
     if (!state_ || state_->answered.exchange(true)) {
         return;
     }
-    detail::deliver_on_main_thread(state_->deliver, std::move(reply));
+    // The answer takes the delivery with it, so what the delivery holds (the scheme request of
+    // the web view) is let go on the main thread, not wherever the last copy of this responder
+    // happens to go (a worker thread, for a command answered there).
+    detail::deliver_on_main_thread(std::move(state_->deliver), std::move(reply));
 }
 
 bool Responder::answered() const {

@@ -1,5 +1,5 @@
-// The worker pools and the main-thread gateway, without GTK: a plain GLib loop on the test's
-// thread stands in for the shell's event loop.
+// The worker pools, the main-thread gateway and the thread on which an answer's delivery is let
+// go, without GTK: a plain GLib loop on the test's thread stands in for the shell's event loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include "shell/internal/main_thread_control.h"
+#include "shell/internal/responder_state.h"
 #include "shell/main_thread.h"
 #include "shell/runtime.h"
 
@@ -36,6 +37,39 @@ TEST(Runtime, ThrowingTaskDoesNotEndThePool) {
     auto pending = std::make_shared<main_thread::Pending>();
     runtime::spawn([pending] { pending->complete({}); });
     EXPECT_TRUE(pending->wait());
+}
+
+// A command answered on a worker: what the delivery holds (a WebKit request, in the shell) is
+// let go on the main thread, also when the worker drops the last copy of the responder after
+// the answer went out.
+TEST(Responder, DeliveryIsReleasedOnTheMainThread) {
+    main_thread::adopt_current_thread();
+    struct ReleaseMark {
+        std::thread::id* where;
+        ~ReleaseMark() { *where = std::this_thread::get_id(); }
+    };
+    std::thread::id released_on;
+    int deliveries = 0;
+    auto delivered = std::make_shared<main_thread::Pending>();
+    Responder responder(std::make_shared<detail::ResponderState>(
+        [mark = std::make_shared<ReleaseMark>(&released_on), delivered, &deliveries](Reply) {
+            ++deliveries;
+            delivered->complete({});
+        }));
+    std::thread worker([responder = std::move(responder), delivered]() mutable {
+        responder.respond(Json(nullptr));
+        responder.respond(Json("second"));
+        (void)delivered->wait();
+        responder = Responder(nullptr);  // the last copy goes here
+    });
+    while (!delivered->is_complete()) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    worker.join();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_EQ(released_on, std::this_thread::get_id());
 }
 
 // Runs last: closing the gateway cannot be undone in this process.
