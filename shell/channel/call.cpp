@@ -37,12 +37,6 @@ std::expected<Payload, std::string> read_payload(IncomingCall& call) {
 
 void handle_call(AppState& app, IncomingCall call) {
     Responder responder(call.responder);
-    // Answers go back as JSON strings, and a name that is not text can be no command.
-    if (!g_utf8_validate_len(call.command.data(), call.command.size(), nullptr)) {
-        responder.respond(std::unexpected(std::string("command name is not valid UTF-8")));
-        return;
-    }
-
     const std::string& label = call.record->label;
     acl::AdmissionRequest request{
         .command = call.command,
@@ -69,6 +63,12 @@ void handle_call(AppState& app, IncomingCall call) {
         return;
     }
     const auto& admitted = std::get<acl::Admitted>(admission);
+    // Checked only after admission, so that a call with a wrong key stays unanswered whatever
+    // its name: a name that is not text can be no command of a handler.
+    if (!g_utf8_validate_len(call.command.data(), call.command.size(), nullptr)) {
+        responder.respond(std::unexpected(std::string("command name is not valid UTF-8")));
+        return;
+    }
 
     auto payload = read_payload(call);
     if (!payload) {

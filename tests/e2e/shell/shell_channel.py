@@ -127,8 +127,16 @@ class Safety(ShellCase):
         got = self.report("key", prog)
         self.assertEqual(got["good"], {"ok": {"n": 1}})
         self.assertNotIsInstance(got["scheme"], dict, "a wrong key was answered")
-        lines = [line for line in prog.stderr_text().splitlines() if "wrong invoke key" in line]
-        self.assertEqual(len(lines), 2, prog.stderr_text())
+        self.assertNotIsInstance(got["notText"], dict, "a wrong key was answered")
+
+        def key_lines():
+            return [line for line in prog.stderr_text().splitlines()
+                    if "wrong invoke key" in line]
+
+        th.wait_until(lambda: len(key_lines()) >= 3, 20, what="three dropped calls")
+        lines = key_lines()
+        self.assertEqual(len(lines), 3, prog.stderr_text())
+        self.assertIn("shell: dropped a call of ??echo: wrong invoke key", lines)
         log = prog.stderr_text() + prog.stdout_text()
         self.assertEqual(len(got["key"]), 32)
         self.assertNotIn(got["key"], log)
@@ -141,8 +149,10 @@ class Safety(ShellCase):
         self.assertEqual(got["malformed"],
                          {"ok": {"status": 400,
                                  "body": '"invalid IPC request body: not valid JSON"'}})
+        # Admission comes first: no command of the table has such a name.
         self.assertEqual(got["nonUtf8"],
-                         {"ok": {"status": 400, "body": '"command name is not valid UTF-8"'}})
+                         {"ok": {"status": 400,
+                                 "body": '"Command \ufffd\ufffdecho not allowed by ACL"'}})
         self.assertEqual(got["bigLength"], {"ok": 16 * 1024 * 1024})
         self.assertIs(got["bigEcho"], True)
         self.assertEqual(got["after"], {"ok": None})
