@@ -26,7 +26,11 @@
   const messageHandlers =
     window.webkit && window.webkit.messageHandlers ? window.webkit.messageHandlers : null;
 
-  let nextId = 1;
+  // Call and handler ids start at a random point in each document. Answers of the message
+  // route and events are run in the window's top document only, so ids counted from 1 in
+  // every frame and every new document would let an iframe's event, or a late answer to the
+  // document before, reach the handler or call of the same number here.
+  let nextId = crypto.getRandomValues(new Uint32Array(1))[0] * 0x100000 + 1;
   let schemeWorks = nativeFetch !== null;
   const pending = new Map(); // call id -> { resolve, reject }, for the message route
   const callbacks = new Map(); // handler id -> event handler

@@ -33,6 +33,14 @@ class Windows(ShellCase):
         ])
         self.assertEqual(got["second"], [{"event": "tolvo://test-event", "payload": {"n": 3}}])
 
+    def test_an_iframe_listener_does_not_stand_for_a_top_document_handler(self):
+        prog = self.start(f"https://{PANEL}/events_frame.html")
+        got = self.report("events_frame", prog)
+        self.assertEqual(got["frameEmit"], {"ok": None})
+        self.assertEqual(got["topEmit"], {"ok": None})
+        self.assertTrue(got["gotTop"], got)
+        self.assertEqual(got["heard"], [{"event": "tolvo://top-event", "payload": 2}])
+
     def test_window_operations_from_a_worker_thread(self):
         prog = self.start(f"https://{PANEL}/winops.html")
         got = self.report("winops", prog)
