@@ -55,6 +55,15 @@
     return btoa(text);
   }
 
+  function isWellFormed(text) {
+    try {
+      encodeURIComponent(text);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
   function viaMessage(name, args) {
     return new Promise((resolve, reject) => {
       if (!messageHandlers || !messageHandlers[handlerName]) {
@@ -63,14 +72,16 @@
       }
       const id = nextId++;
       const message = { id: id, cmd: name, key: invokeKey };
-      if (isBytes(args)) {
-        message.bytes = toBase64(bytesOf(args));
-      } else {
-        message.payload = args === undefined ? {} : args;
-      }
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        messageHandlers[handlerName].postMessage(stringifyJson(message));
+        // The arguments go as their JSON text, read by the shell after admission like a body
+        // of the scheme route: arguments it cannot read are then refused, not lost.
+        if (isBytes(args)) {
+          message.bytes = toBase64(bytesOf(args));
+        } else {
+          message.body = stringifyJson(args === undefined ? {} : args);
+        }
+        messageHandlers[handlerName].postMessage(message);
       } catch (error) {
         pending.delete(id);
         reject(String(error));
@@ -91,11 +102,22 @@
   }
 
   function invoke(name, args) {
-    name = String(name);
-    if (!schemeWorks) {
-      return viaMessage(name, args);
+    let request;
+    try {
+      name = String(name);
+      // A lone UTF-16 surrogate has no UTF-8 form, so no route can carry such a name.
+      if (!isWellFormed(name)) {
+        return Promise.reject("command name is not valid UTF-8");
+      }
+      if (!schemeWorks) {
+        return viaMessage(name, args);
+      }
+      request = viaScheme(name, args);
+    } catch (error) {
+      // Arguments that JSON cannot write (a cycle, a BigInt): a rejection, as for any failure.
+      return Promise.reject(String(error));
     }
-    return viaScheme(name, args).then(
+    return request.then(
       (response) =>
         response.text().then((text) => {
           const value = parseJson(text);

@@ -20,9 +20,6 @@ void run_script(WebKitWebView* webview, const std::string& script) {
 namespace {
 
 std::expected<Payload, std::string> read_payload(IncomingCall& call) {
-    if (call.parsed) {
-        return Payload(std::move(*call.parsed));
-    }
     if (!call.is_json) {
         return Payload(std::vector<std::uint8_t>(call.body.begin(), call.body.end()));
     }

@@ -1,7 +1,9 @@
-// The command channel's fallback: the page posts one JSON text per call to a script message
-// handler; the answer comes back as a call of the page's settle function whose arguments are
-// literals only (the call id, a flag and the answer's JSON text as a string, which the page
-// parses and never evaluates). The page address is the web view's current address.
+// The command channel's fallback: the page posts one object per call to a script message
+// handler (call id, command name, invoke key, and the arguments as their JSON text or as
+// base64 bytes); the answer comes back as a call of the page's settle function whose
+// arguments are literals only (the call id, a flag and the answer's JSON text as a string,
+// which the page parses and never evaluates). The page address is the web view's current
+// address.
 #include <cstdio>
 
 #include <jsc/jsc.h>
@@ -42,6 +44,32 @@ std::optional<std::string> decode_base64(const std::string& text) {
     return bytes;
 }
 
+// A text member of the posted object, or nothing.
+std::optional<std::string> text_member(JSCValue* message, const char* name) {
+    AdoptedRef<JSCValue> value(jsc_value_object_get_property(message, name));
+    if (!value || !jsc_value_is_string(value.get())) {
+        return std::nullopt;
+    }
+    gchar* text = jsc_value_to_string(value.get());
+    std::string result(text ? text : "");
+    g_free(text);
+    return result;
+}
+
+// The call id: a whole number that a page's number holds exactly.
+std::optional<std::uint64_t> id_member(JSCValue* message) {
+    AdoptedRef<JSCValue> value(jsc_value_object_get_property(message, "id"));
+    if (!value || !jsc_value_is_number(value.get())) {
+        return std::nullopt;
+    }
+    const double id = jsc_value_to_double(value.get());
+    if (!(id >= 0 && id <= 9007199254740991.0) ||
+        id != static_cast<double>(static_cast<std::uint64_t>(id))) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(id);
+}
+
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* raw = static_cast<WindowRecord*>(data);
     auto app = raw->app.lock();
@@ -52,16 +80,10 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     if (!record) {
         return;
     }
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) {
-        std::fputs("shell: ignored a script message that is not a text\n", stderr);
-        return;
-    }
-    gchar* text = jsc_value_to_string(value);
-    Json message = Json::parse(text ? text : "", nullptr, false);
-    g_free(text);
-    if (!message.is_object() || !message.contains("id") || !message["id"].is_number_unsigned() ||
-        !message.contains("cmd") || !message["cmd"].is_string()) {
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
+    const auto id = jsc_value_is_object(message) ? id_member(message) : std::nullopt;
+    auto command = id ? text_member(message, "cmd") : std::nullopt;
+    if (!command) {
         std::fputs("shell: ignored a script message that is not a call\n", stderr);
         return;
     }
@@ -72,17 +94,16 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     if (const char* uri = webkit_web_view_get_uri(record->webview)) {
         call.page_address = std::string(uri);
     }
-    call.command = message["cmd"].get<std::string>();
-    if (message.contains("key") && message["key"].is_string()) {
-        call.invoke_key = message["key"].get<std::string>();
-    }
-    call.responder = responder_for(message["id"].get<std::uint64_t>(), record);
-    if (message.contains("bytes") && message["bytes"].is_string()) {
+    call.command = std::move(*command);
+    call.invoke_key = text_member(message, "key").value_or("");
+    call.responder = responder_for(*id, record);
+    if (auto bytes = text_member(message, "bytes")) {
         call.is_json = false;
-        call.body = decode_base64(message["bytes"].get<std::string>()).value_or("");
+        call.body = decode_base64(*bytes).value_or("");
     } else {
+        // Read after admission, like a body of the scheme route.
         call.is_json = true;
-        call.parsed = message.contains("payload") ? std::move(message["payload"]) : Json::object();
+        call.body = text_member(message, "body").value_or("{}");
     }
     handle_call(*app, std::move(call));
 }

@@ -30,8 +30,6 @@ struct IncomingCall {
     // The body, already read: a JSON text, or bytes when `is_json` is false.
     std::string body;
     bool is_json = true;
-    // The JSON value when the channel has already parsed it (then `body` is unused).
-    std::optional<Json> parsed;
     // Settles the page's call; a dropped call is never answered.
     std::shared_ptr<ResponderState> responder;
 };

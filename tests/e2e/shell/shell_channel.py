@@ -101,6 +101,29 @@ class RoundTrip(ShellCase):
         self.assertTrue(any(v.startswith("ipc:") for v in got["violations"]), got["violations"])
         self.check_admitted_page(got)
 
+    def test_unwritable_names_and_arguments_are_rejected_on_both_routes(self):
+        body = (FIXTURES / "unpaired.html").read_bytes()
+        self.server.route(PANEL, "/blocked/unpaired.html", lambda req: (
+            200, {"Content-Type": "text/html",
+                  "Content-Security-Policy": "connect-src 'self'"}, body))
+        self.server.route(PANEL, "/blocked/common.js", lambda req: (
+            200, {"Content-Type": "text/javascript"}, (FIXTURES / "common.js").read_bytes()))
+        for path in ("/unpaired.html", "/blocked/unpaired.html"):
+            with self.subTest(path=path):
+                self.seen = {id(r) for r in self.server.reports}
+                prog = self.start(f"https://{PANEL}{path}")
+                got = self.report("unpaired", prog)
+                # The page policy sends the blocked copy's calls over the message route.
+                self.assertEqual(any(v.startswith("ipc:") for v in got["violations"]),
+                                 path.startswith("/blocked/"), got["violations"])
+                self.assertEqual(got["badNameGives"], "promise")
+                self.assertEqual(got["badName"], {"err": "command name is not valid UTF-8"})
+                self.assertEqual(got["loneSurrogate"],
+                                 {"err": "invalid IPC request body: not valid JSON"})
+                self.assertIs(got["cyclic"], True)
+                self.assertEqual(got["after"], {"ok": {"text": "é"}})
+                prog.kill()
+
     def test_same_page_over_http_is_refused(self):
         prog = self.start(f"http://{PANEL}/roundtrip.html")
         got = self.report("roundtrip", prog)
