@@ -166,6 +166,24 @@ class Safety(ShellCase):
         self.assertNotIn(got["wrong"], log)
         self.assertNotIn(got["key"][:8], "".join(lines))
 
+    def test_posted_message_of_a_page_that_is_leaving_keeps_its_own_address(self):
+        # A refused page that has started a slow navigation to an admitted address is still
+        # the caller until the new page is committed: its posted calls stay refused.
+        body = (FIXTURES / "spoof.html").read_bytes()
+        self.server.route(PANEL, "/spoof/spoof.html", lambda req: (
+            200, {"Content-Type": "text/html",
+                  "Content-Security-Policy": "connect-src 'self'"}, body))
+        self.server.route(PANEL, "/spoof/common.js", lambda req: (
+            200, {"Content-Type": "text/javascript"}, (FIXTURES / "common.js").read_bytes()))
+        self.server.route(PANEL, "/spoof/slow.html", th.delayed(8, lambda req: (
+            200, {"Content-Type": "text/html"}, b"<!doctype html><title>slow</title>")))
+        prog = self.start(f"http://{PANEL}/spoof/spoof.html?to=https://{PANEL}/spoof/slow.html")
+        got = self.report("spoof", prog)
+        self.assertEqual(got["origin"], f"http://{PANEL}")
+        refused = {"err": "Command echo not allowed by ACL"}
+        self.assertEqual(got["before"], refused)
+        self.assertEqual(got["during"], [refused] * 20)
+
     def test_bad_input_is_rejected_or_answered(self):
         prog = self.start(f"https://{PANEL}/badinput.html")
         got = self.report("badinput", prog, timeout=120)
