@@ -91,6 +91,9 @@ void on_destroy(GtkWidget* widget, gpointer data) {
         g_signal_handlers_disconnect_by_data(
             webkit_web_view_get_user_content_manager(record->webview), record);
         g_signal_handlers_disconnect_by_data(record->webview, record);
+        // The web view may outlive its window (WebKit holds references of its own); it must
+        // then point at no record.
+        g_object_set_data(G_OBJECT(record->webview), record_key, nullptr);
     }
     g_signal_handlers_disconnect_by_data(widget, record);
     record->window = nullptr;
@@ -118,7 +121,9 @@ AdoptedRef<WebKitUserContentManager> make_content_manager(AppState& app,
         webkit_user_content_manager_add_script(manager.get(), script);
         webkit_user_script_unref(script);
     };
-    // Scripts run in the order added: the page API first, so the window's own script can use it.
+    // Scripts run in the order added: the top-frame key just before the page API, which takes
+    // it; the page API before the window's own script, so that script can use it.
+    add(app.top_frame_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     for (const auto& source : app.page_scripts) {
         add(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     }
