@@ -6,11 +6,21 @@
 //   .emitTo(target, name, payload)
 //
 // A call is POSTed to ipc://localhost/<name> with the run's invoke key in a request header.
-// Where that channel fails (a page policy that blocks it, say), calls go to the script message
-// handler instead, and their answers come back through __TL_SHELL_INTERNALS__.settle, matched
-// by call id. Answers are JSON texts that are parsed, never evaluated.
+// Where that channel fails (a page policy that blocks it, say), calls of the top frame go to the
+// script message handler instead, and their answers come back through
+// __TL_SHELL_INTERNALS__.settle, matched by call id; that route serves the top frame only, so
+// other frames have no second route. Answers are JSON texts that are parsed, never evaluated.
 (function () {
   "use strict";
+  // The shell gives the top frame, and no other, a second key in a property set just before
+  // this script runs; it is taken off the window before any page script can see it.
+  const topKeyName = "__TL_SHELL_TOP_KEY__";
+  const topKeyProperty = Object.getOwnPropertyDescriptor(window, topKeyName);
+  if (topKeyProperty) {
+    delete window[topKeyName];
+  }
+  const topKey =
+    topKeyProperty && typeof topKeyProperty.value === "string" ? topKeyProperty.value : null;
   if (window.__TL_SHELL__) {
     return;
   }
@@ -19,12 +29,19 @@
   const invokeKey = "@@TOLVO_INVOKE_KEY@@";
   const handlerName = "tolvoShellIpc";
 
-  // Page scripts run after this one and may replace globals; keep the originals.
+  // Page scripts run after this one and may replace globals and methods; keep the originals of
+  // what sees the top frame's key. A posted message has no prototype, so that no look-up of a
+  // member it lacks reaches a getter or setter a page has put on Object.prototype.
   const nativeFetch = window.fetch ? window.fetch.bind(window) : null;
   const parseJson = JSON.parse;
   const stringifyJson = JSON.stringify;
-  const messageHandlers =
-    window.webkit && window.webkit.messageHandlers ? window.webkit.messageHandlers : null;
+  const createObject = Object.create;
+  const applyFunction = Reflect.apply;
+  const messageHandler =
+    window.webkit && window.webkit.messageHandlers
+      ? window.webkit.messageHandlers[handlerName] || null
+      : null;
+  const postToShell = messageHandler ? messageHandler.postMessage : null;
 
   // Call and handler ids start at a random point in each document. Answers of the message
   // route and events are run in the window's top document only, so ids counted from 1 in
@@ -66,12 +83,20 @@
 
   function viaMessage(name, args) {
     return new Promise((resolve, reject) => {
-      if (!messageHandlers || !messageHandlers[handlerName]) {
+      if (topKey === null) {
+        reject("the shell's command channel is not available in this frame");
+        return;
+      }
+      if (!postToShell) {
         reject("the shell's command channel is not available");
         return;
       }
       const id = nextId++;
-      const message = { id: id, cmd: name, key: invokeKey };
+      const message = createObject(null);
+      message.id = id;
+      message.cmd = name;
+      message.key = invokeKey;
+      message.topKey = topKey;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
         // The arguments go as their JSON text, read by the shell after admission like a body
@@ -81,7 +106,7 @@
         } else {
           message.body = stringifyJson(args === undefined ? {} : args);
         }
-        messageHandlers[handlerName].postMessage(message);
+        applyFunction(postToShell, messageHandler, [message]);
       } catch (error) {
         pending.delete(id);
         reject(String(error));

@@ -39,7 +39,8 @@ namespace {
     std::_Exit(status);
 }
 
-std::expected<std::string, std::string> make_invoke_key() {
+// 128 random bits as 32 lower-case hex digits: the run's invoke key and its top-frame key.
+std::expected<std::string, std::string> make_secret() {
     unsigned char bits[16];
     std::size_t got = 0;
     while (got < sizeof bits) {
@@ -48,7 +49,7 @@ std::expected<std::string, std::string> make_invoke_key() {
             if (errno == EINTR) {
                 continue;
             }
-            return std::unexpected(std::string("no random source for the invoke key: ") +
+            return std::unexpected(std::string("no random source for the run's keys: ") +
                                    std::strerror(errno));
         }
         got += static_cast<std::size_t>(n);
@@ -69,6 +70,13 @@ std::string fill_in_key(std::string script, const std::string& key) {
         script.replace(at, placeholder.size(), key);
     }
     return script;
+}
+
+// Hands the top-frame key to the page API, which runs next and takes it off the window at once:
+// a non-enumerable property that no page script runs early enough to see.
+std::string top_frame_key_script(const std::string& key) {
+    return std::string("Object.defineProperty(window, \"") + top_frame_key_global +
+           "\", { value: \"" + key + "\", configurable: true });";
 }
 
 }  // namespace
@@ -126,9 +134,13 @@ std::expected<App, std::string> build_app(ShellConfig config, CommandHandler han
     if (config.identifier.empty()) {
         return std::unexpected(std::string("the application has no identifier"));
     }
-    auto key = detail::make_invoke_key();
+    auto key = detail::make_secret();
     if (!key) {
         return std::unexpected(std::move(key.error()));
+    }
+    auto top_frame_key = detail::make_secret();
+    if (!top_frame_key) {
+        return std::unexpected(std::move(top_frame_key.error()));
     }
     auto state = std::make_shared<detail::AppState>();
     for (const auto& script : config.global_api_scripts) {
@@ -138,6 +150,8 @@ std::expected<App, std::string> build_app(ShellConfig config, CommandHandler han
     state->handler = std::move(handler);
     state->setup = std::move(setup);
     state->invoke_key = std::move(*key);
+    state->top_frame_script = detail::top_frame_key_script(*top_frame_key);
+    state->top_frame_key = std::move(*top_frame_key);
     state->custom_schemes = {detail::local_scheme, detail::ipc_scheme};
     return App(std::move(state));
 }

@@ -31,7 +31,7 @@ struct ShellConfig {
     std::function<std::optional<std::string>(std::string_view path)> local_asset;
     std::optional<WindowIcon> window_icon;
     // Scripts injected into every frame of every window before any page script, in order;
-    // page_api_script() belongs here.
+    // page_api_script() belongs here, first (it takes the top frame's key for the message route).
     std::vector<std::string> global_api_scripts;
     std::string name;
     std::string version;

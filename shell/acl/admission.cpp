@@ -84,15 +84,19 @@ bool keys_equal(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-std::string wrong_key_log_line(std::string_view command) {
-    // Neither key is written: the expected one is a secret of this run, and the received one
-    // may be a near miss of it. The command name is the page's text, so only printable ASCII
-    // of it goes out, cut short.
+std::string dropped_log_line(std::string_view command, std::string_view reason) {
+    // The command name is the page's text, so only printable ASCII of it goes out, cut short.
     std::string name;
     for (char c : command.substr(0, 64)) {
         name += (c >= 0x20 && c < 0x7f) ? c : '?';
     }
-    return "shell: dropped a call of " + name + ": wrong invoke key";
+    return "shell: dropped a call of " + name + ": " + std::string(reason);
+}
+
+std::string wrong_key_log_line(std::string_view command) {
+    // Neither key is written: the expected one is a secret of this run, and the received one
+    // may be a near miss of it.
+    return dropped_log_line(command, "wrong invoke key");
 }
 
 Admission admit(const AdmissionRequest& request, const AdmissionContext& context) {

@@ -57,6 +57,9 @@ Admission admit(const AdmissionRequest& request, const AdmissionContext& context
 // Compares two keys in time that does not depend on where they differ.
 bool keys_equal(std::string_view a, std::string_view b);
 
+// The diagnostic line for a request dropped without answer, for the shell's own `reason`.
+std::string dropped_log_line(std::string_view command, std::string_view reason);
+
 // The diagnostic line for a request dropped because of a wrong key.
 std::string wrong_key_log_line(std::string_view command);
 

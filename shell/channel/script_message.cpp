@@ -3,7 +3,9 @@
 // base64 bytes); the answer comes back as a call of the page's settle function whose
 // arguments are literals only (the call id, a flag and the answer's JSON text as a string,
 // which the page parses and never evaluates). The page address is the web view's current
-// address.
+// address, which is the caller's only when the caller is the top frame: a script message says
+// nothing of the frame it came from, so only calls that carry the run's top-frame key, which
+// the top frame's page API alone holds, are served.
 #include <cstdio>
 
 #include <jsc/jsc.h>
@@ -85,6 +87,13 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     auto command = id ? text_member(message, "cmd") : std::nullopt;
     if (!command) {
         std::fputs("shell: ignored a script message that is not a call\n", stderr);
+        return;
+    }
+    // Like a wrong invoke key: no answer, and a log line that holds neither key.
+    const auto top_key = text_member(message, top_frame_key_member).value_or("");
+    if (!acl::keys_equal(top_key, app->top_frame_key)) {
+        const auto line = acl::dropped_log_line(*command, "not posted by the top frame");
+        std::fprintf(stderr, "%s\n", line.c_str());
         return;
     }
 

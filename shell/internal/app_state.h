@@ -53,6 +53,10 @@ struct AppState {
     std::string invoke_key;                   // 32 lower-case hex digits
     std::vector<std::string> page_scripts;    // global scripts with the key filled in
     std::vector<std::string> custom_schemes;  // schemes of the shell ("app", "ipc")
+    // The message route serves only callers holding this second key, which only the top
+    // frame's page API gets (the route cannot tell frames apart otherwise).
+    std::string top_frame_key;     // 32 lower-case hex digits
+    std::string top_frame_script;  // hands it over, in the top frame only
 
     // Guarded by `mutex`.
     std::mutex mutex;

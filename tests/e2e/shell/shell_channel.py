@@ -152,19 +152,65 @@ class Safety(ShellCase):
         self.assertNotIsInstance(got["scheme"], dict, "a wrong key was answered")
         self.assertNotIsInstance(got["notText"], dict, "a wrong key was answered")
 
-        def key_lines():
+        def dropped_lines():
             return [line for line in prog.stderr_text().splitlines()
-                    if "wrong invoke key" in line]
+                    if line.startswith("shell: dropped")]
 
-        th.wait_until(lambda: len(key_lines()) >= 3, 20, what="three dropped calls")
-        lines = key_lines()
-        self.assertEqual(len(lines), 3, prog.stderr_text())
-        self.assertIn("shell: dropped a call of ??echo: wrong invoke key", lines)
+        th.wait_until(lambda: len(dropped_lines()) >= 3, 20, what="three dropped calls")
+        lines = dropped_lines()
+        # The message posted by hand lacks the key that only the page API of the top frame has.
+        self.assertEqual(sorted(lines), [
+            "shell: dropped a call of ??echo: wrong invoke key",
+            "shell: dropped a call of echo: not posted by the top frame",
+            "shell: dropped a call of echo: wrong invoke key",
+        ], prog.stderr_text())
         log = prog.stderr_text() + prog.stdout_text()
         self.assertEqual(len(got["key"]), 32)
         self.assertNotIn(got["key"], log)
         self.assertNotIn(got["wrong"], log)
         self.assertNotIn(got["key"][:8], "".join(lines))
+
+    def serve_blocked(self, *names):
+        """Serves the fixtures `names` under /blocked/ with a page policy that blocks the ipc
+        scheme, so that their calls fall back to the message route."""
+        for name in (*names, "common.js"):
+            body = (FIXTURES / name).read_bytes()
+            kind = "text/javascript" if name.endswith(".js") else "text/html"
+            self.server.route(PANEL, f"/blocked/{name}", lambda req, body=body, kind=kind: (
+                200, {"Content-Type": kind, "Content-Security-Policy": "connect-src 'self'"},
+                body))
+
+    def test_only_the_top_frame_is_served_on_the_message_route(self):
+        self.serve_blocked("frame_caller.html")
+        evil = "https://evil.example/frame_caller.html?frame=evil%26forge=1"
+        prog = self.start(f"https://{PANEL}/frames.html?evil={evil}")
+        got = self.report("frames", prog)
+        self.assertEqual(got["globals"], ["__TL_SHELL_INTERNALS__", "__TL_SHELL__"])
+        self.assertEqual(got["top"], {"ok": {"from": "top"}})
+        frames = got["frames"]
+        self.assertEqual(sorted(frames), ["blocked", "evil", "same"], "a frame did not report")
+        # The scheme route judges each frame by its own origin.
+        self.assertEqual(frames["evil"]["origin"], "https://evil.example")
+        self.assertEqual(frames["evil"]["echo"], {"err": "Command echo not allowed by ACL"})
+        self.assertEqual(frames["same"]["echo"], {"ok": {"from": "same"}})
+        # A frame whose scheme route fails has no other: a clear rejection, no call.
+        self.assertEqual(frames["blocked"]["echo"],
+                         {"err": "the shell's command channel is not available in this frame"})
+        # A message posted by hand from the other origin, with the invoke key, is dropped: no
+        # answer, the command never runs, one log line without a key.
+        self.assertIs(frames["evil"]["posted"], True)
+
+        def dropped():
+            return [line for line in prog.stderr_text().splitlines()
+                    if line.startswith("shell: dropped")]
+
+        def ran():
+            return "note:" in prog.stdout_text()
+
+        th.wait_until(lambda: dropped() or ran(), 20, what="the posted message to be handled")
+        self.assertFalse(ran(), "the message of the other origin ran its command")
+        self.assertEqual(dropped(), ["shell: dropped a call of note: not posted by the top frame"])
+        self.assertNotIn(got["key"], prog.stderr_text() + prog.stdout_text())
 
     def test_posted_message_of_a_page_that_is_leaving_keeps_its_own_address(self):
         # A refused page that has started a slow navigation to an admitted address is still

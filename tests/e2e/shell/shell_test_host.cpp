@@ -39,9 +39,9 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 const char* own_commands[] = {
-    "echo",          "fail",       "noop",         "script_text",       "unhandled",
-    "winops",        "emit_event", "exit_with",    "text_length",       "blocking",
-    "blocking_fail", "clear_data", "page_address", "answer_after_close"};
+    "echo",          "fail",       "noop",         "script_text",        "unhandled",
+    "winops",        "emit_event", "exit_with",    "text_length",        "blocking",
+    "blocking_fail", "clear_data", "page_address", "answer_after_close", "note"};
 const char* plugin_commands[] = {
     "plugin:event|listen",   "plugin:event|unlisten",    "plugin:event|emit",
     "plugin:event|emit_to",  "plugin:app|name",          "plugin:app|version",
@@ -108,6 +108,12 @@ bool handle(shell::Invocation& call) {
         } else {
             call.responder.respond(std::get<shell::Json>(call.payload));
         }
+    } else if (name == "note") {
+        // A command whose every run shows on standard output, so a test can tell it never ran.
+        const auto* json = std::get_if<shell::Json>(&call.payload);
+        std::printf("note: %s\n", json ? json->dump().c_str() : "(bytes)");
+        std::fflush(stdout);
+        call.responder.respond(shell::Json(nullptr));
     } else if (name == "fail") {
         call.responder.respond(std::unexpected(std::string("failed on purpose")));
     } else if (name == "noop") {
