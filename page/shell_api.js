@@ -29,10 +29,12 @@
   const invokeKey = "@@TOLVO_INVOKE_KEY@@";
   const handlerName = "tolvoShellIpc";
 
-  // Page scripts run after this one and may replace globals and methods; keep the originals of
-  // what sees the top frame's key. A posted message has no prototype, so that no look-up of a
-  // member it lacks reaches a getter or setter a page has put on Object.prototype.
+  // Page scripts run after this one and may replace globals, prototypes and their methods; keep
+  // the originals of everything that sees a key. Objects that hold a key have no prototype, so
+  // that no look-up of a member they lack reaches a getter or setter a page has put on
+  // Object.prototype.
   const nativeFetch = window.fetch ? window.fetch.bind(window) : null;
+  const NativePromise = Promise;
   const parseJson = JSON.parse;
   const stringifyJson = JSON.stringify;
   const createObject = Object.create;
@@ -42,6 +44,10 @@
       ? window.webkit.messageHandlers[handlerName] || null
       : null;
   const postToShell = messageHandler ? messageHandler.postMessage : null;
+
+  function rejected(reason) {
+    return new NativePromise((resolve, reject) => reject(reason));
+  }
 
   // Call and handler ids start at a random point in each document. Answers of the message
   // route and events are run in the window's top document only, so ids counted from 1 in
@@ -82,7 +88,7 @@
   }
 
   function viaMessage(name, args) {
-    return new Promise((resolve, reject) => {
+    return new NativePromise((resolve, reject) => {
       if (topKey === null) {
         reject("the shell's command channel is not available in this frame");
         return;
@@ -116,14 +122,14 @@
 
   function viaScheme(name, args) {
     const bytes = isBytes(args);
-    return nativeFetch("ipc://localhost/" + encodeURIComponent(name), {
-      method: "POST",
-      body: bytes ? args : stringifyJson(args === undefined ? {} : args),
-      headers: {
-        "Content-Type": bytes ? "application/octet-stream" : "application/json",
-        "Tolvo-Invoke-Key": invokeKey,
-      },
-    });
+    const headers = createObject(null);
+    headers["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
+    headers["Tolvo-Invoke-Key"] = invokeKey;
+    const init = createObject(null);
+    init.method = "POST";
+    init.body = bytes ? args : stringifyJson(args === undefined ? {} : args);
+    init.headers = headers;
+    return nativeFetch("ipc://localhost/" + encodeURIComponent(name), init);
   }
 
   function invoke(name, args) {
@@ -132,7 +138,7 @@
       name = String(name);
       // A lone UTF-16 surrogate has no UTF-8 form, so no route can carry such a name.
       if (!isWellFormed(name)) {
-        return Promise.reject("command name is not valid UTF-8");
+        return rejected("command name is not valid UTF-8");
       }
       if (!schemeWorks) {
         return viaMessage(name, args);
@@ -140,7 +146,7 @@
       request = viaScheme(name, args);
     } catch (error) {
       // Arguments that JSON cannot write (a cycle, a BigInt): a rejection, as for any failure.
-      return Promise.reject(String(error));
+      return rejected(String(error));
     }
     return request.then(
       (response) =>
@@ -198,7 +204,7 @@
 
   function listen(event, handler) {
     if (typeof handler !== "function") {
-      return Promise.reject("the event handler must be a function");
+      return rejected("the event handler must be a function");
     }
     const handlerId = nextId++;
     callbacks.set(handlerId, handler);

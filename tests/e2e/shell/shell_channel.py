@@ -212,6 +212,20 @@ class Safety(ShellCase):
         self.assertEqual(dropped(), ["shell: dropped a call of note: not posted by the top frame"])
         self.assertNotIn(got["key"], prog.stderr_text() + prog.stdout_text())
 
+    def test_page_api_keeps_the_key_from_page_traps_on_both_routes(self):
+        self.serve_blocked("traps.html")
+        for path in ("/traps.html", "/blocked/traps.html"):
+            with self.subTest(path=path):
+                self.seen = {id(r) for r in self.server.reports}
+                prog = self.start(f"https://{PANEL}{path}")
+                got = self.report("traps", prog)
+                self.assertEqual(any(v.startswith("ipc:") for v in got["violations"]),
+                                 path.startswith("/blocked/"), got["violations"])
+                self.assertEqual(got["echo"], {"ok": {"n": 1}})
+                self.assertEqual(got["bytes"], {"ok": {"bytes": 2}})
+                self.assertEqual(got["seen"], [])
+                prog.kill()
+
     def test_posted_message_of_a_page_that_is_leaving_keeps_its_own_address(self):
         # A refused page that has started a slow navigation to an admitted address is still
         # the caller until the new page is committed: its posted calls stay refused.
