@@ -13,10 +13,20 @@ namespace app {
 
 using CommandOutcome = std::expected<nlohmann::json, std::string>;
 
-inline CommandOutcome ok_null() { return nlohmann::json(nullptr); }
-inline CommandOutcome ok_flag(bool value) { return nlohmann::json(value); }
-inline CommandOutcome ok_text(std::string value) { return nlohmann::json(std::move(value)); }
-inline CommandOutcome ok_count(std::uint64_t value) { return nlohmann::json(value); }
-inline CommandOutcome fail(std::string text) { return std::unexpected(std::move(text)); }
+inline CommandOutcome ok_null() {
+    return nlohmann::json(nullptr);
+}
+inline CommandOutcome ok_flag(bool value) {
+    return nlohmann::json(value);
+}
+inline CommandOutcome ok_text(std::string value) {
+    return nlohmann::json(std::move(value));
+}
+inline CommandOutcome ok_count(std::uint64_t value) {
+    return nlohmann::json(value);
+}
+inline CommandOutcome fail(std::string text) {
+    return std::unexpected(std::move(text));
+}
 
 }  // namespace app
