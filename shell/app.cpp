@@ -117,10 +117,7 @@ std::expected<WindowHandle, std::string> AppHandle::build_window(WindowOptions o
     if (!built) {
         return std::unexpected(std::move(built.error()));
     }
-    if (!*built) {
-        return std::unexpected(std::move(built->error()));
-    }
-    return WindowHandle(std::move(**built));
+    return WindowHandle(std::move(*built));
 }
 
 App::App(std::shared_ptr<detail::AppState> state) : state_(std::move(state)) {}

@@ -24,8 +24,23 @@ bool post(std::function<void()> fn);
 // before `fn` ran), never blocks forever.
 std::expected<void, std::string> invoke_void(std::function<void()> fn);
 
+namespace detail {
+template <class R>
+struct InvokeResult {
+    using type = std::expected<R, std::string>;
+};
+// A function that itself may fail gives its own result: the gateway's failure joins its errors.
+template <class T>
+struct InvokeResult<std::expected<T, std::string>> {
+    using type = std::expected<T, std::string>;
+};
+}  // namespace detail
+
+// Runs `fn` on the main thread and gives its result (see invoke_void). When `fn` answers a
+// std::expected<T, std::string> of its own, that is the result, with the gateway's failure as
+// one more error.
 template <class F>
-auto invoke(F&& fn) -> std::expected<std::invoke_result_t<F&>, std::string> {
+auto invoke(F&& fn) -> typename detail::InvokeResult<std::invoke_result_t<F&>>::type {
     using R = std::invoke_result_t<F&>;
     if constexpr (std::is_void_v<R>) {
         return invoke_void(std::function<void()>(std::forward<F>(fn)));

@@ -50,10 +50,7 @@ std::expected<std::string, std::string> WebviewHandle::url() const {
         }
         return std::string(uri);
     });
-    if (!result) {
-        return std::unexpected(std::move(result.error()));
-    }
-    return std::move(*result);
+    return result;
 }
 
 std::expected<void, std::string> WebviewHandle::navigate(std::string address) const {
@@ -67,10 +64,7 @@ std::expected<void, std::string> WebviewHandle::navigate(std::string address) co
         webkit_web_view_load_uri(record_->webview, address.c_str());
         return {};
     });
-    if (!result) {
-        return std::unexpected(std::move(result.error()));
-    }
-    return *result;
+    return result;
 }
 
 std::expected<void, std::string> WebviewHandle::clear_all_browsing_data() const {
@@ -89,9 +83,6 @@ std::expected<void, std::string> WebviewHandle::clear_all_browsing_data() const 
     });
     if (!started) {
         return std::unexpected(std::move(started.error()));
-    }
-    if (!*started) {
-        return std::unexpected(std::move(started->error()));
     }
     if (main_thread::is_current()) {
         // The answer arrives through the loop that this thread runs: iterate it meanwhile.

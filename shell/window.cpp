@@ -283,10 +283,7 @@ std::expected<void, std::string> on_window(const std::shared_ptr<detail::WindowR
         }
         return op(*record);
     });
-    if (!result) {
-        return std::unexpected(std::move(result.error()));
-    }
-    return *result;
+    return result;
 }
 
 }  // namespace

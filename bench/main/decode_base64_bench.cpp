@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "main/base64.h"
+#include "main/common/base64.h"
 
 namespace {
 

@@ -1,83 +1,87 @@
 #include "main/dispatch.h"
 
-#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
 
-#include "main/speech_commands.h"
-#include "main/update_commands.h"
-#include "main/window_commands.h"
+#include "main/speech/speech_commands.h"
+#include "main/update/update_commands.h"
+#include "main/window/window_commands.h"
+#include "shell/runtime.h"
+#include "signin/signin_commands.h"
+#include "vesket/vesket_commands.h"
 
 namespace app {
 namespace {
 
-// Every command of the program, grouped by the length of its name. A command family plugs in
-// by naming its runner here (and including its header above).
-constexpr std::array<CommandRoute, 23> kRoutes = {{
-    {"tts_stop", run_tts_stop},                      // 8, speech
-    {"tts_speak", run_tts_speak},                    // 9, speech
-    {"tts_available", run_tts_available},            // 13, speech
-    {"tolvo_gate_open", run_gate},                   // 15, window
-    {"tolvo_gate_show", run_gate},                   // 15, window
-    {"tolvo_app_ready", run_app_ready},              // 15, window
-    {"tolvo_window_ctl", run_window_ctl},            // 16, window (async)
-    {"tolvo_open_window", run_open_window},          // 17, window (async)
-    {"tolvo_signin_mint", nullptr},                  // 17, sign-in (async)
-    {"tolvo_update_begin", run_update_begin},        // 18, self-update
-    {"tolvo_update_chunk", run_update_chunk},        // 18, self-update
-    {"tolvo_vesket_begin", nullptr},                 // 18, Vesket
-    {"tolvo_vesket_chunk", nullptr},                 // 18, Vesket
-    {"tolvo_signin_state", nullptr},                 // 18, sign-in
-    {"tolvo_signin_share", nullptr},                 // 18, sign-in (async)
-    {"tolvo_vesket_cancel", nullptr},                // 19, Vesket
-    {"tolvo_vesket_launch", nullptr},                // 19, Vesket
-    {"tolvo_signin_forget", nullptr},                // 19, sign-in (async)
-    {"tolvo_update_install", run_update_install},    // 20, self-update
-    {"tolvo_vesket_install", nullptr},               // 20, Vesket (async)
-    {"tolvo_open_app_window", run_open_app_window},  // 21, window
-    {"tolvo_vesket_installed", nullptr},             // 22, Vesket (async)
-    {"tolvo_signin_forget_here", nullptr},           // 24, sign-in (async)
-}};
+using RouteTable = std::unordered_map<std::string_view, const CommandRoute*>;
 
-constexpr std::size_t kShortestName = 8;
-constexpr std::size_t kLongestName = 24;
-
-constexpr bool routes_grouped_by_length() {
-    for (std::size_t i = 0; i < kRoutes.size(); ++i) {
-        const std::size_t length = kRoutes[i].name.size();
-        if (length < kShortestName || length > kLongestName) {
-            return false;
+// Every family's routes, gathered once. A name declared twice is a fault of the build.
+const RouteTable& routes() {
+    static const RouteTable table = [] {
+        RouteTable gathered;
+        for (const auto family : {window_routes(), speech_routes(), update_routes(),
+                                  signin_routes(), vesket_routes()}) {
+            for (const CommandRoute& route : family) {
+                if (!gathered.emplace(route.name, &route).second) {
+                    std::fprintf(stderr, "command %.*s is declared twice\n",
+                                 static_cast<int>(route.name.size()), route.name.data());
+                    std::abort();
+                }
+            }
         }
-        if (i > 0 && kRoutes[i - 1].name.size() > length) {
-            return false;
-        }
-    }
-    return true;
+        return gathered;
+    }();
+    return table;
 }
-static_assert(routes_grouped_by_length());
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
 
 }  // namespace
 
 const CommandRoute* find_command(std::string_view name) {
-    if (name.size() < kShortestName || name.size() > kLongestName) {
-        return nullptr;
+    const auto found = routes().find(name);
+    return found == routes().end() ? nullptr : found->second;
+}
+
+std::vector<std::string_view> command_names() {
+    std::vector<std::string_view> names;
+    for (const auto& [name, route] : routes()) {
+        names.push_back(name);
     }
-    for (const CommandRoute& route : kRoutes) {
-        if (route.name.size() > name.size()) {
-            break;
-        }
-        if (route.name.size() == name.size() && route.name == name) {
-            return &route;
-        }
-    }
-    return nullptr;
+    return names;
 }
 
 bool dispatch_command(shell::Invocation& call) {
     const CommandRoute* route = find_command(call.command);
-    if (!route || !route->run) {
+    if (!route) {
         return false;
     }
-    route->run(call);
-    return true;
+    return std::visit(
+        Overloaded{
+            [](NotBuilt) { return false; },
+            [&call](SyncCommand run) {
+                call.responder.respond(run(call));
+                return true;
+            },
+            [&call](AsyncCommand run) {
+                auto body = run(call);
+                if (!body) {
+                    call.responder.respond(fail(std::move(body.error())));
+                    return true;
+                }
+                // The task holds the responder and answers when the body ends; the dispatcher
+                // neither waits nor keeps a handle.
+                shell::runtime::spawn([responder = call.responder, body = std::move(*body)] {
+                    responder.respond(body());
+                });
+                return true;
+            },
+        },
+        route->run);
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "main/init_script.h"
 
-#include "main/script_quote.h"
+#include "main/common/script_quote.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "main/text.h"
+#include "main/common/text.h"
 #include "tolvo_settings.h"
 
 namespace app {

@@ -1,11 +1,12 @@
 #include "main/setup.h"
 
 #include "desktop_bridge.h"
-#include "main/download_slot.h"
 #include "main/init_script.h"
 #include "main/locale.h"
 #include "main/media_permissions.h"
+#include "main/update/update_slot.h"
 #include "shell/url/url.h"
+#include "vesket/vesket_slot.h"
 
 namespace app {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "main/text.h"
+#include "main/common/text.h"
 
 namespace app {
 namespace {

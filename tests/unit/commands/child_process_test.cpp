@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/child_process.h"
+#include "main/common/child_process.h"
 
 namespace {
 

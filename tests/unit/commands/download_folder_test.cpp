@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "main/download_folder.h"
-#include "main/os_error.h"
+#include "main/common/download_folder.h"
+#include "main/common/os_error.h"
 #include "temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/speech_rules.h"
+#include "main/speech/speech_rules.h"
 
 namespace {
 

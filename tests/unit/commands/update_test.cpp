@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "main/os_error.h"
-#include "main/update_commands.h"
+#include "main/common/os_error.h"
+#include "main/update/update_commands.h"
 #include "temp_dir.h"
 
 namespace {

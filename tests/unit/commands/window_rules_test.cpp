@@ -4,8 +4,8 @@
 #include <string>
 
 #include "desktop_bridge.h"
-#include "main/panel_address.h"
-#include "main/window_rules.h"
+#include "main/common/panel_address.h"
+#include "main/window/window_rules.h"
 #include "tolvo_settings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/base64.h"
+#include "main/common/base64.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/command_args.h"
+#include "main/common/command_args.h"
 
 namespace {
 

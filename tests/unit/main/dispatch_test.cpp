@@ -1,51 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
-#include <vector>
 
+#include "config/manifests.h"
+#include "config/permission_table.h"
 #include "main/dispatch.h"
 
 namespace {
 
-const std::vector<std::string> kCommands = {
-    "tts_stop",
-    "tts_speak",
-    "tts_available",
-    "tolvo_gate_open",
-    "tolvo_gate_show",
-    "tolvo_app_ready",
-    "tolvo_window_ctl",
-    "tolvo_open_window",
-    "tolvo_signin_mint",
-    "tolvo_update_begin",
-    "tolvo_update_chunk",
-    "tolvo_vesket_begin",
-    "tolvo_vesket_chunk",
-    "tolvo_signin_state",
-    "tolvo_signin_share",
-    "tolvo_vesket_cancel",
-    "tolvo_vesket_launch",
-    "tolvo_signin_forget",
-    "tolvo_update_install",
-    "tolvo_vesket_install",
-    "tolvo_open_app_window",
-    "tolvo_vesket_installed",
-    "tolvo_signin_forget_here",
-};
+// The permission table admits three commands of the platform's browser that no family of this
+// program serves; every other own command key must have a route, and every route a key.
+const std::set<std::string> kAdmittedWithoutHandler = {"pemi_devtools", "pemi_private_window",
+                                                       "pemi_set_options"};
 
-TEST(FindCommand, KnowsTheProgramsCommands) {
-    for (const std::string& name : kCommands) {
-        const app::CommandRoute* route = app::find_command(name);
-        ASSERT_NE(route, nullptr) << name;
-        EXPECT_EQ(route->name, name);
+TEST(Dispatcher, RoutesEveryOwnCommandOfThePermissionTable) {
+    const auto table =
+        config::resolve_permission_table(config::all_manifests(), config::app_capability());
+    ASSERT_TRUE(table) << table.error();
+    std::set<std::string> own_keys;
+    for (const auto& [key, entries] : table->allowed) {
+        if (!key.starts_with("plugin:") && !kAdmittedWithoutHandler.contains(key)) {
+            own_keys.insert(key);
+        }
     }
+    std::multiset<std::string> routed;
+    for (const std::string_view name : app::command_names()) {
+        routed.emplace(name);
+        EXPECT_EQ(app::find_command(name)->name, name);
+    }
+    EXPECT_EQ(std::set<std::string>(routed.begin(), routed.end()), own_keys);
+    EXPECT_EQ(routed.size(), own_keys.size()) << "a name is routed twice";
 }
 
-TEST(FindCommand, MatchesExactlyOnly) {
-    for (const std::string name :
-         {"TTS_STOP", "tts_Stop", " tts_stop", "tts_stop ", "tts_sto", "tts_stopp", "tts",
-          "pemi_devtools", "pemi_private_window", "pemi_set_options", "",
-          "tolvo_signin_forget_here_", "plugin:app|version"}) {
+TEST(Dispatcher, MatchesExactlyOnly) {
+    for (const std::string& name : std::initializer_list<std::string>{
+             "TTS_STOP", "tts_Stop", " tts_stop", "tts_stop ", "tts_sto", "tts_stopp", "tts",
+             "pemi_devtools", "pemi_private_window", "pemi_set_options", "",
+             "tolvo_signin_forget_here_", "plugin:app|version", std::string("tts_stop\0", 9)}) {
         EXPECT_EQ(app::find_command(name), nullptr) << '"' << name << '"';
     }
 }

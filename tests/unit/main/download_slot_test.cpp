@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
-#include "main/download_slot.h"
+#include "main/common/download_slot.h"
+#include "main/update/update_slot.h"
+#include "vesket/vesket_slot.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/installer_name.h"
+#include "main/common/installer_name.h"
 
 namespace {
 

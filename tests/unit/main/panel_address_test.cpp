@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "main/panel_address.h"
+#include "main/common/panel_address.h"
+#include "main/effective_address.h"
 #include "tolvo_settings.h"
 
 namespace {

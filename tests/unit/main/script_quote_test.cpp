@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "main/common/script_quote.h"
 #include "main/init_script.h"
-#include "main/script_quote.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/text.h"
+#include "main/common/text.h"
 
 namespace {
 

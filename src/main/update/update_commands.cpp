@@ -1,4 +1,4 @@
-#include "main/update_commands.h"
+#include "main/update/update_commands.h"
 
 #include <sys/stat.h>
 
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <thread>
 
-#include "main/base64.h"
-#include "main/command_runner.h"
-#include "main/download_folder.h"
-#include "main/installer_name.h"
-#include "main/os_error.h"
+#include "main/common/base64.h"
+#include "main/common/command_args.h"
+#include "main/common/download_folder.h"
+#include "main/common/installer_name.h"
+#include "main/common/os_error.h"
 
 namespace app {
 namespace {
@@ -177,34 +177,50 @@ void delayed_exit(shell::AppHandle app) {
     app.exit(0);
 }
 
-void run_update_begin(shell::Invocation& call) {
-    const CommandArgs args = args_of(call);
-    auto filename = read_string(args, "filename");
-    if (!filename) {
-        return answer_now(call, fail(filename.error()));
+namespace {
+
+struct BeginArgs {
+    std::string filename;
+    std::optional<std::uint64_t> total;
+};
+
+CommandOutcome run_update_begin(shell::Invocation& call) {
+    ArgReader r(call);
+    const BeginArgs args{r.string("filename"), r.opt_u64("total")};
+    if (!r) {
+        return fail(r.error());
     }
-    auto total = read_optional_u64(args, "total");
-    if (!total) {
-        return answer_now(call, fail(total.error()));
-    }
-    answer_now(call,
-               update_begin(managed_state<UpdateSlot>(call), kUpdateFolderName, *filename, *total));
+    return update_begin(managed_state<UpdateSlot>(call), kUpdateFolderName, args.filename,
+                        args.total);
 }
 
-void run_update_chunk(shell::Invocation& call) {
-    auto data = read_string(args_of(call), "data");
-    if (!data) {
-        return answer_now(call, fail(data.error()));
+CommandOutcome run_update_chunk(shell::Invocation& call) {
+    ArgReader r(call);
+    const std::string data = r.string("data");
+    if (!r) {
+        return fail(r.error());
     }
-    answer_now(call, update_chunk(managed_state<UpdateSlot>(call), *data,
-                                  [app = call.app](std::uint64_t received, std::uint64_t total) {
-                                      emit_update_progress(app, received, total);
-                                  }));
+    return update_chunk(managed_state<UpdateSlot>(call), data,
+                        [app = call.app](std::uint64_t received, std::uint64_t total) {
+                            emit_update_progress(app, received, total);
+                        });
 }
 
-void run_update_install(shell::Invocation& call) {
-    answer_now(call, update_install(managed_state<UpdateSlot>(call),
-                                    [app = call.app] { schedule_exit(app); }));
+CommandOutcome run_update_install(shell::Invocation& call) {
+    return update_install(managed_state<UpdateSlot>(call),
+                          [app = call.app] { schedule_exit(app); });
+}
+
+constexpr CommandRoute kRoutes[] = {
+    {"tolvo_update_begin", run_update_begin},
+    {"tolvo_update_chunk", run_update_chunk},
+    {"tolvo_update_install", run_update_install},
+};
+
+}  // namespace
+
+std::span<const CommandRoute> update_routes() {
+    return kRoutes;
 }
 
 }  // namespace app

@@ -1,8 +1,8 @@
-#include "main/window_rules.h"
+#include "main/window/window_rules.h"
 
 #include <algorithm>
 
-#include "main/script_quote.h"
+#include "main/common/script_quote.h"
 #include "shell/url/url.h"
 
 namespace app {

@@ -7,15 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "main/child_process.h"
-#include "main/command_outcome.h"
-#include "main/download_slot.h"
+#include "main/common/child_process.h"
+#include "main/common/command_outcome.h"
+#include "main/common/command_route.h"
+#include "main/update/update_slot.h"
 #include "shell/app_handle.h"
-#include "shell/invocation.h"
 
 namespace app {
 
@@ -55,9 +56,7 @@ void emit_update_progress(const shell::AppHandle& app, std::uint64_t received, s
 // process with status 0 where the loop no longer runs).
 void delayed_exit(shell::AppHandle app);
 
-// Runners for the dispatcher (all sync).
-void run_update_begin(shell::Invocation& call);
-void run_update_chunk(shell::Invocation& call);
-void run_update_install(shell::Invocation& call);
+// tolvo_update_begin, tolvo_update_chunk and tolvo_update_install (all sync).
+std::span<const CommandRoute> update_routes();
 
 }  // namespace app

@@ -1,9 +1,7 @@
-// The panel's built-in address and the choice of the address the main window starts from.
+// The panel's built-in address: every same-host test of the program compares with its host.
 #pragma once
 
 #include <array>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,14 +31,5 @@ inline constexpr auto kPanelAddressText = [] {
 // test of the program compares with the host of this address.
 inline constexpr std::string_view panel_address{detail::kPanelAddressText.data(),
                                                 detail::kPanelAddressText.size()};
-
-// The address the main window is given: `candidate` exactly as written when it parses as an
-// https address whose serialised host equals the host of `builtin`, else `builtin`.
-std::string choose_panel_address(std::optional<std::string_view> candidate,
-                                 std::string_view builtin);
-
-// The effective panel address for the process arguments (the program name first): only the
-// first argument after the program name is a candidate.
-std::string effective_panel_address(std::span<const std::string> args);
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "main/os_error.h"
+#include "main/common/os_error.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "main/child_process.h"
+#include "main/common/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,18 +3,17 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
-#include "shell/invocation.h"
+#include "main/common/command_route.h"
 
 namespace app {
 
 // "spd-say" when `which spd-say` succeeds, else nothing.
 std::optional<std::string> find_speech_engine();
 
-// Runners for the dispatcher (all sync).
-void run_tts_stop(shell::Invocation& call);
-void run_tts_speak(shell::Invocation& call);
-void run_tts_available(shell::Invocation& call);
+// tts_stop, tts_speak and tts_available (all sync).
+std::span<const CommandRoute> speech_routes();
 
 }  // namespace app

@@ -1,5 +1,6 @@
-#include "main/panel_address.h"
+#include "main/effective_address.h"
 
+#include "main/common/panel_address.h"
 #include "shell/url/url.h"
 
 namespace app {

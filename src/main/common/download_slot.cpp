@@ -1,4 +1,4 @@
-#include "main/download_slot.h"
+#include "main/common/download_slot.h"
 
 namespace app {
 

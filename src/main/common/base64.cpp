@@ -1,4 +1,4 @@
-#include "main/base64.h"
+#include "main/common/base64.h"
 
 #include <array>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "main/script_quote.h"
+#include "main/common/script_quote.h"
 
 #include <charconv>
 
 #include <glib.h>
 
-#include "main/text.h"
+#include "main/common/text.h"
 
 namespace app {
 namespace {

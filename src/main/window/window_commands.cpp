@@ -1,4 +1,4 @@
-#include "main/window_commands.h"
+#include "main/window/window_commands.h"
 
 #include <unistd.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 
 #include "desktop_bridge.h"
-#include "main/child_process.h"
-#include "main/command_runner.h"
-#include "main/os_error.h"
-#include "main/panel_address.h"
-#include "main/window_rules.h"
-#include "shell/url/url.h"
+#include "main/common/child_process.h"
+#include "main/common/command_args.h"
+#include "main/common/os_error.h"
+#include "main/common/own_page.h"
+#include "main/common/panel_address.h"
+#include "main/window/window_rules.h"
 #include "tolvo_settings.h"
 
 namespace app {
@@ -137,91 +137,67 @@ CommandOutcome open_app_window(const std::string& url) {
     return ok_null();
 }
 
+struct WindowCtlArgs {
+    std::string op;
+    std::optional<double> width;
+    std::optional<double> height;
+};
+
+std::expected<AsyncBody, std::string> run_window_ctl(shell::Invocation& call) {
+    ArgReader r(call);
+    WindowCtlArgs args{r.string("op"), r.opt_f64("width"), r.opt_f64("height")};
+    if (!r) {
+        return std::unexpected(r.error());
+    }
+    return [window = call.window, args = std::move(args)] {
+        return window_ctl(window, args.op, args.width, args.height);
+    };
+}
+
+std::expected<AsyncBody, std::string> run_open_window(shell::Invocation& call) {
+    ArgReader r(call);
+    OpenWindowArgs args{r.string("url"), r.opt_f64("width"), r.opt_f64("height"),
+                        r.opt_string("label"), r.opt_string("title")};
+    if (!r) {
+        return std::unexpected(r.error());
+    }
+    return [app = call.app, args = std::move(args)] { return open_window(app, args); };
+}
+
+CommandOutcome run_open_app_window(shell::Invocation& call) {
+    ArgReader r(call);
+    const std::string url = r.string("url");
+    return r ? open_app_window(url) : fail(r.error());
+}
+
+// tolvo_gate_open and tolvo_gate_show.
+CommandOutcome run_gate(shell::Invocation& call) {
+    if (!is_own_page(call.window, call.webview)) {
+        return fail("gate: not the application's own page");
+    }
+    return from_window_op(call.window.show());
+}
+
+CommandOutcome run_app_ready(shell::Invocation& call) {
+    if (!is_own_page(call.window, call.webview)) {
+        return fail("ready: not the application's own page");
+    }
+    return ok_null();
+}
+
+constexpr CommandRoute kRoutes[] = {
+    {"tolvo_window_ctl", run_window_ctl},
+    {"tolvo_open_window", run_open_window},
+    {"tolvo_open_app_window", run_open_app_window},
+    {"tolvo_gate_open", run_gate},
+    {"tolvo_gate_show", run_gate},
+    {"tolvo_app_ready", run_app_ready},
+};
+
 }  // namespace
 
-bool is_own_page(const shell::WindowHandle& window, const shell::WebviewHandle& webview) {
-    const std::optional<shell::url::Url> panel = shell::url::parse(panel_address);
-    if (!panel) {
-        return false;
-    }
-    const auto current_text = webview.url();
-    if (!current_text) {
-        return false;
-    }
-    const std::optional<shell::url::Url> current = shell::url::parse(*current_text);
-    return current && current->scheme == "https" && current->host == panel->host &&
-           window.label() == "main";
-}
-
-void run_window_ctl(shell::Invocation& call) {
-    const CommandArgs args = args_of(call);
-    auto op = read_string(args, "op");
-    if (!op) {
-        return answer_now(call, fail(op.error()));
-    }
-    auto width = read_optional_f64(args, "width");
-    if (!width) {
-        return answer_now(call, fail(width.error()));
-    }
-    auto height = read_optional_f64(args, "height");
-    if (!height) {
-        return answer_now(call, fail(height.error()));
-    }
-    answer_later(call, [window = call.window, op = std::move(*op), width = *width,
-                        height = *height] { return window_ctl(window, op, width, height); });
-}
-
-void run_open_window(shell::Invocation& call) {
-    const CommandArgs args = args_of(call);
-    OpenWindowArgs read;
-    auto url = read_string(args, "url");
-    if (!url) {
-        return answer_now(call, fail(url.error()));
-    }
-    read.url = std::move(*url);
-    auto width = read_optional_f64(args, "width");
-    if (!width) {
-        return answer_now(call, fail(width.error()));
-    }
-    read.width = *width;
-    auto height = read_optional_f64(args, "height");
-    if (!height) {
-        return answer_now(call, fail(height.error()));
-    }
-    read.height = *height;
-    auto label = read_optional_string(args, "label");
-    if (!label) {
-        return answer_now(call, fail(label.error()));
-    }
-    read.label = std::move(*label);
-    auto title = read_optional_string(args, "title");
-    if (!title) {
-        return answer_now(call, fail(title.error()));
-    }
-    read.title = std::move(*title);
-    answer_later(call, [app = call.app, read = std::move(read)] { return open_window(app, read); });
-}
-
-void run_open_app_window(shell::Invocation& call) {
-    auto url = read_string(args_of(call), "url");
-    if (!url) {
-        return answer_now(call, fail(url.error()));
-    }
-    answer_now(call, open_app_window(*url));
-}
-
-void run_gate(shell::Invocation& call) {
-    if (!is_own_page(call.window, call.webview)) {
-        return answer_now(call, fail("gate: not the application's own page"));
-    }
-    answer_now(call, from_window_op(call.window.show()));
-}
-
-void run_app_ready(shell::Invocation& call) {
-    if (!is_own_page(call.window, call.webview)) {
-        return answer_now(call, fail("ready: not the application's own page"));
-    }
-    answer_now(call, ok_null());
+std::span<const CommandRoute> window_routes() {
+    return kRoutes;
 }
 
 }  // namespace app

@@ -1,11 +1,11 @@
-#include "main/command_args.h"
+#include "main/common/command_args.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
-#include "main/script_quote.h"
+#include "main/common/script_quote.h"
 
 namespace app {
 namespace {
@@ -135,7 +135,10 @@ std::string invalid_type_text(const nlohmann::json& value, std::string_view expe
     return text;
 }
 
-ArgResult<std::string> read_string(const CommandArgs& args, std::string_view key) {
+namespace {
+
+// The text of a required string member, in the payload itself.
+ArgResult<const std::string*> string_member(const CommandArgs& args, std::string_view key) {
     const auto value = member(args, key);
     if (!value) {
         return std::unexpected(value.error());
@@ -148,22 +151,42 @@ ArgResult<std::string> read_string(const CommandArgs& args, std::string_view key
     if (!(*value)->is_string()) {
         return std::unexpected(wrap(args, key, invalid_type_text(**value, "a string")));
     }
-    return (*value)->get<std::string>();
+    return &(*value)->get_ref<const std::string&>();
 }
 
-ArgResult<std::optional<std::string>> read_optional_string(const CommandArgs& args,
-                                                           std::string_view key) {
+// The text of an optional string member, in the payload itself; null when absent.
+ArgResult<const std::string*> optional_string_member(const CommandArgs& args,
+                                                     std::string_view key) {
     const auto value = optional_member(args, key);
     if (!value) {
         return std::unexpected(value.error());
     }
     if (!*value) {
-        return std::optional<std::string>();
+        return nullptr;
     }
     if (!(*value)->is_string()) {
         return std::unexpected(wrap(args, key, invalid_type_text(**value, "a string")));
     }
-    return std::optional<std::string>((*value)->get<std::string>());
+    return &(*value)->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+ArgResult<std::string> read_string(const CommandArgs& args, std::string_view key) {
+    const auto text = string_member(args, key);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    return **text;
+}
+
+ArgResult<std::optional<std::string>> read_optional_string(const CommandArgs& args,
+                                                           std::string_view key) {
+    const auto text = optional_string_member(args, key);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    return *text ? std::optional<std::string>(**text) : std::nullopt;
 }
 
 ArgResult<std::optional<float>> read_optional_f32(const CommandArgs& args, std::string_view key) {
@@ -196,6 +219,51 @@ ArgResult<std::optional<std::uint64_t>> read_optional_u64(const CommandArgs& arg
         return std::unexpected(wrap(args, key, inner));
     }
     return std::unexpected(wrap(args, key, invalid_type_text(number, "u64")));
+}
+
+ArgReader::ArgReader(std::string_view command, nlohmann::json* payload)
+    : command_(command), payload_(payload) {}
+
+ArgReader::ArgReader(shell::Invocation& call)
+    : ArgReader(call.command, std::get_if<nlohmann::json>(&call.payload)) {}
+
+template <class T>
+T ArgReader::keep(ArgResult<T> result) {
+    if (!result) {
+        error_ = std::move(result.error());
+        return T();
+    }
+    return std::move(*result);
+}
+
+// The reader was given the payload to take from, so the validated text is moved out of it.
+std::string ArgReader::string(std::string_view key) {
+    if (error_) {
+        return {};
+    }
+    const auto text = keep(string_member({command_, payload_}, key));
+    return text ? std::move(*const_cast<std::string*>(text)) : std::string();
+}
+
+std::optional<std::string> ArgReader::opt_string(std::string_view key) {
+    if (error_) {
+        return std::nullopt;
+    }
+    const auto text = keep(optional_string_member({command_, payload_}, key));
+    return text ? std::optional<std::string>(std::move(*const_cast<std::string*>(text)))
+                : std::nullopt;
+}
+
+std::optional<float> ArgReader::opt_f32(std::string_view key) {
+    return error_ ? std::nullopt : keep(read_optional_f32({command_, payload_}, key));
+}
+
+std::optional<double> ArgReader::opt_f64(std::string_view key) {
+    return error_ ? std::nullopt : keep(read_optional_f64({command_, payload_}, key));
+}
+
+std::optional<std::uint64_t> ArgReader::opt_u64(std::string_view key) {
+    return error_ ? std::nullopt : keep(read_optional_u64({command_, payload_}, key));
 }
 
 }  // namespace app

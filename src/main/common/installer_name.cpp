@@ -1,4 +1,4 @@
-#include "main/installer_name.h"
+#include "main/common/installer_name.h"
 
 #include <array>
 

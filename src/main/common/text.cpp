@@ -1,4 +1,4 @@
-#include "main/text.h"
+#include "main/common/text.h"
 
 #include <glib.h>
 

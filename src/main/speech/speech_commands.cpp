@@ -1,12 +1,12 @@
-#include "main/speech_commands.h"
+#include "main/speech/speech_commands.h"
 
 #include <sys/wait.h>
 
-#include "main/child_process.h"
-#include "main/command_runner.h"
-#include "main/os_error.h"
-#include "main/speech_rules.h"
-#include "main/text.h"
+#include "main/common/child_process.h"
+#include "main/common/command_args.h"
+#include "main/common/os_error.h"
+#include "main/common/text.h"
+#include "main/speech/speech_rules.h"
 
 namespace app {
 namespace {
@@ -55,35 +55,47 @@ std::optional<std::string> find_speech_engine() {
     return std::nullopt;
 }
 
-void run_tts_stop(shell::Invocation& call) {
+namespace {
+
+CommandOutcome run_tts_stop(shell::Invocation&) {
     if (const std::optional<std::string> engine = find_speech_engine()) {
         cancel_speech(*engine);
     }
-    answer_now(call, ok_null());
+    return ok_null();
 }
 
-void run_tts_speak(shell::Invocation& call) {
-    const CommandArgs args = args_of(call);
-    auto text = read_string(args, "text");
-    if (!text) {
-        return answer_now(call, fail(text.error()));
+struct SpeakArgs {
+    std::string text;
+    std::optional<std::string> lang;
+    std::optional<float> rate;
+};
+
+CommandOutcome run_tts_speak(shell::Invocation& call) {
+    ArgReader r(call);
+    const SpeakArgs args{r.string("text"), r.opt_string("lang"), r.opt_f32("rate")};
+    if (!r) {
+        return fail(r.error());
     }
-    auto lang = read_optional_string(args, "lang");
-    if (!lang) {
-        return answer_now(call, fail(lang.error()));
-    }
-    auto rate = read_optional_f32(args, "rate");
-    if (!rate) {
-        return answer_now(call, fail(rate.error()));
-    }
-    answer_now(call, speak(*text, *lang, rate->value_or(1.0f)));
+    return speak(args.text, args.lang, args.rate.value_or(1.0f));
 }
 
-void run_tts_available(shell::Invocation& call) {
+CommandOutcome run_tts_available(shell::Invocation&) {
     if (!speech_available) {
         speech_available = find_speech_engine().has_value();
     }
-    answer_now(call, ok_flag(*speech_available));
+    return ok_flag(*speech_available);
+}
+
+constexpr CommandRoute kRoutes[] = {
+    {"tts_stop", run_tts_stop},
+    {"tts_speak", run_tts_speak},
+    {"tts_available", run_tts_available},
+};
+
+}  // namespace
+
+std::span<const CommandRoute> speech_routes() {
+    return kRoutes;
 }
 
 }  // namespace app

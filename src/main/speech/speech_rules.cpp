@@ -1,4 +1,4 @@
-#include "main/speech_rules.h"
+#include "main/speech/speech_rules.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The record of one download in progress, and the two managed slots that hold one each: the
-// self-update download (UpdateSlot) and the Vesket store download (VesketSlot).
+// The record of one download in progress, and the managed slot that holds one for a command
+// family (the self-update download, the Vesket store download).
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,11 @@ struct SlotCell {
     bool poisoned = false;  // guarded by `mutex`
 };
 
-// Distinct types, so each command family finds its own slot in the shell's state store. The
-// cell sits on the heap so that a slot can be moved into the store before anyone locks it.
-struct UpdateSlot {
-    std::unique_ptr<SlotCell> cell = std::make_unique<SlotCell>();
-};
-struct VesketSlot {
+// The managed state of one command family's download: a distinct type per family (by its
+// tag), so each family finds its own slot in the shell's state store. The cell sits on the
+// heap so that a slot can be moved into the store before anyone locks it.
+template <class FamilyTag>
+struct ManagedSlot {
     std::unique_ptr<SlotCell> cell = std::make_unique<SlotCell>();
 };
 
@@ -61,10 +60,8 @@ private:
 
 // Takes the cell's mutex; "state poisoned" when an earlier holder failed while holding it.
 std::expected<SlotLock, std::string> lock_slot(SlotCell& cell);
-inline std::expected<SlotLock, std::string> lock_slot(UpdateSlot& slot) {
-    return lock_slot(*slot.cell);
-}
-inline std::expected<SlotLock, std::string> lock_slot(VesketSlot& slot) {
+template <class FamilyTag>
+std::expected<SlotLock, std::string> lock_slot(ManagedSlot<FamilyTag>& slot) {
     return lock_slot(*slot.cell);
 }
 

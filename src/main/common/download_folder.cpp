@@ -1,4 +1,4 @@
-#include "main/download_folder.h"
+#include "main/common/download_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "main/os_error.h"
-#include "main/text.h"
+#include "main/common/os_error.h"
+#include "main/common/text.h"
 
 namespace app {
 namespace {
