@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/commands.h"
+#include "shell/acl/remote_pattern.h"
 #include "tolvo_settings.h"
 
 namespace config {
@@ -95,7 +96,7 @@ std::expected<std::vector<PermissionEntry>, std::string> grant_entries(const Cap
                                           globs(grant.webviews)});
     }
     for (const auto& text : grant.remote_patterns) {
-        auto pattern = shell::url_pattern::compile_remote_entry_pattern(text);
+        auto pattern = shell::acl::compile_remote_entry_pattern(text);
         if (!pattern) {
             return std::unexpected("remote pattern \"" + text + "\": " + pattern.error());
         }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "acl/remote_pattern.h"
 #include "tolvo_settings.h"
 #include "url/url.h"
 #include "url_pattern/url_pattern.h"
@@ -28,7 +29,7 @@ std::vector<std::string> remote_pattern_texts() {
 std::vector<up::UrlPattern> remote_patterns() {
     std::vector<up::UrlPattern> patterns;
     for (const std::string& text : remote_pattern_texts()) {
-        patterns.push_back(*up::compile_remote_entry_pattern(text));
+        patterns.push_back(*shell::acl::compile_remote_entry_pattern(text));
     }
     return patterns;
 }
@@ -85,7 +86,7 @@ void BM_CompileThreeRemotePatterns(benchmark::State& state) {
     const auto texts = remote_pattern_texts();
     for (auto _ : state) {
         for (const std::string& text : texts) {
-            benchmark::DoNotOptimize(up::compile_remote_entry_pattern(text));
+            benchmark::DoNotOptimize(shell::acl::compile_remote_entry_pattern(text));
         }
     }
 }

@@ -7,21 +7,11 @@
 #include <string_view>
 
 #include "url_pattern/error.h"
+#include "url_pattern/url_pattern.h"
 
 namespace shell::url_pattern::detail {
 
-// Pattern text per component; a component the input does not name is absent.
-struct PatternInit {
-    std::optional<std::string> protocol;
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    std::optional<std::string> hostname;
-    std::optional<std::string> port;
-    std::optional<std::string> pathname;
-    std::optional<std::string> search;
-    std::optional<std::string> hash;
-    std::optional<std::string> base_url;
-};
+using shell::url_pattern::PatternInit;
 
 Result<PatternInit> parse_constructor_string(std::string_view input);
 

@@ -19,6 +19,4 @@ Result<UrlPattern> create(const PatternInit& init);
 Result<UrlPattern> create_from_constructor_string(std::string_view input,
                                                   std::optional<std::string_view> base_url);
 
-Result<UrlPattern> create_remote_entry_pattern(std::string_view text);
-
 }  // namespace shell::url_pattern::detail

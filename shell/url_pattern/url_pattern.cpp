@@ -176,26 +176,6 @@ Result<UrlPattern> create_from_constructor_string(std::string_view input,
     return create(*init);
 }
 
-Result<UrlPattern> create_remote_entry_pattern(std::string_view text) {
-    auto init = parse_constructor_string(text);
-    if (!init) {
-        return std::unexpected(init.error());
-    }
-    if (!init->protocol) {
-        return invalid("pattern \"" + std::string(text) + "\" names no protocol");
-    }
-    if (!init->search || init->search->empty()) {
-        init->search = "*";
-    }
-    if (!init->hash || init->hash->empty()) {
-        init->hash = "*";
-    }
-    if (!init->pathname || init->pathname->empty() || *init->pathname == "/") {
-        init->pathname = "*";
-    }
-    return create(*init);
-}
-
 }  // namespace detail
 
 namespace {
@@ -218,8 +198,16 @@ std::expected<UrlPattern, std::string> compile(std::string_view constructor_stri
     return without_kind(detail::create_from_constructor_string(constructor_string, base_url));
 }
 
-std::expected<UrlPattern, std::string> compile_remote_entry_pattern(std::string_view text) {
-    return without_kind(detail::create_remote_entry_pattern(text));
+std::expected<PatternInit, std::string> parse_constructor_string(std::string_view input) {
+    auto init = detail::parse_constructor_string(input);
+    if (!init) {
+        return std::unexpected(std::move(init.error().message));
+    }
+    return std::move(*init);
+}
+
+std::expected<UrlPattern, std::string> compile(const PatternInit& init) {
+    return without_kind(detail::create(init));
 }
 
 bool matches(const UrlPattern& pattern, const shell::url::Url& url) {

@@ -38,6 +38,20 @@ struct Component {
     std::vector<std::string> group_names;  // one per matching group, in order
 };
 
+// Pattern text per component, as a constructor string names them; a component it does not
+// name is absent.
+struct PatternInit {
+    std::optional<std::string> protocol;
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+    std::optional<std::string> hostname;
+    std::optional<std::string> port;
+    std::optional<std::string> pathname;
+    std::optional<std::string> search;
+    std::optional<std::string> hash;
+    std::optional<std::string> base_url;
+};
+
 struct UrlPattern {
     Component protocol;
     Component username;
@@ -58,11 +72,12 @@ std::expected<UrlPattern, std::string> compile(std::string_view constructor_stri
 std::expected<UrlPattern, std::string> compile(std::string_view constructor_string,
                                                std::string_view base_url);
 
-// The rule of a remote entry of the command permission table: the constructor string is
-// parsed, then a missing or empty search or hash becomes "*" and a missing or empty pathname,
-// or the pathname "/", becomes "*" before compiling. So "https://host" admits every page of
-// that origin.
-std::expected<UrlPattern, std::string> compile_remote_entry_pattern(std::string_view text);
+// Splits a constructor string into the pattern text of its components, without compiling them.
+std::expected<PatternInit, std::string> parse_constructor_string(std::string_view input);
+
+// Compiles the components of `init`; what it leaves out is filled in as for a constructor
+// string (from its base URL, else wildcards).
+std::expected<UrlPattern, std::string> compile(const PatternInit& init);
 
 // True when every component of `url` matches.
 bool matches(const UrlPattern& pattern, const shell::url::Url& url);

@@ -15,6 +15,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "acl/remote_pattern.h"
 #include "shell/app.h"
 #include "shell/runtime.h"
 #include "url_pattern/url_pattern.h"
@@ -49,8 +50,8 @@ const char* plugin_commands[] = {
 
 std::expected<shell::acl::PermissionTable, std::string> permissions() {
     const char* host = std::getenv("TOLVO_PANEL_HOST");
-    auto pattern = shell::url_pattern::compile_remote_entry_pattern(
-        std::string("https://") + (host ? host : "panel.tolvo.example"));
+    auto pattern = shell::acl::compile_remote_entry_pattern(std::string("https://") +
+                                                            (host ? host : "panel.tolvo.example"));
     if (!pattern) {
         return std::unexpected(pattern.error());
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acl/admission.h"
+#include "acl/remote_pattern.h"
 #include "url_pattern/url_pattern.h"
 
 namespace shell::acl {
@@ -23,7 +24,7 @@ PermissionTable make_table() {
     for (const char* pattern : {"https://panel.tolvo.example", "https://*.tolvo.example"}) {
         PermissionEntry remote;
         remote.context = ContextKind::remote;
-        remote.remote_pattern = url_pattern::compile_remote_entry_pattern(pattern).value();
+        remote.remote_pattern = acl::compile_remote_entry_pattern(pattern).value();
         remote.window_patterns = windows;
         entries.push_back(remote);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acl/remote_pattern.h"
 #include "tolvo_settings.h"
 #include "url/url.h"
 #include "url_pattern/url_pattern.h"
@@ -39,7 +40,7 @@ std::string expand(std::string_view text) {
 }
 
 up::UrlPattern remote(std::string_view text) {
-    auto pattern = up::compile_remote_entry_pattern(expand(text));
+    auto pattern = shell::acl::compile_remote_entry_pattern(expand(text));
     EXPECT_TRUE(pattern) << text << ": " << pattern.error();
     return pattern ? *pattern : up::UrlPattern{};
 }
@@ -156,7 +157,7 @@ TEST(RemotePattern, TextsThatAreNoAbsolutePatternAreRefused) {
     for (const char* text : {"", "{panel}", "/app/*", "?q=1", "https://exa mple.com",
                              "https://{panel}:99999", "https://(panel|app).{domain}"}) {
         SCOPED_TRACE(text);
-        const auto pattern = up::compile_remote_entry_pattern(expand(text));
+        const auto pattern = shell::acl::compile_remote_entry_pattern(expand(text));
         EXPECT_FALSE(pattern);
         if (!pattern) {
             EXPECT_FALSE(pattern.error().empty());
