@@ -5,18 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 
-#include "shell/app.h"
+#include "shell/page_api.h"
 
 namespace config {
 namespace {
 
-constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
-
 struct ContextJob {
-    LocalAssets assets;
-    Capability grant;
+    ContextBuild build;
     std::optional<std::expected<AppContext, std::string>> result;
 };
 
@@ -24,7 +22,7 @@ void* run_context_job(void* arg) {
     auto* job = static_cast<ContextJob*>(arg);
     // No exception may leave a thread start routine; memory exhaustion becomes a failure.
     try {
-        job->result = build_app_context(std::move(job->assets), job->grant);
+        job->result = job->build();
     } catch (const std::bad_alloc&) {
         job->result = std::unexpected(std::string("out of memory"));
     } catch (const std::exception& e) {
@@ -72,16 +70,17 @@ std::expected<AppContext, std::string> build_app_context(LocalAssets assets) {
 }
 
 AppContext run_build_app_context_thread(LocalAssets assets) {
-    return run_build_app_context_thread(std::move(assets), app_capability());
+    auto shared = std::make_shared<LocalAssets>(std::move(assets));
+    return run_build_app_context_thread([shared] { return build_app_context(std::move(*shared)); });
 }
 
-AppContext run_build_app_context_thread(LocalAssets assets, Capability grant) {
-    ContextJob job{std::move(assets), std::move(grant), std::nullopt};
+AppContext run_build_app_context_thread(ContextBuild build) {
+    ContextJob job{std::move(build), std::nullopt};
     pthread_attr_t attr;
     pthread_t thread;
     bool started = false;
     if (pthread_attr_init(&attr) == 0) {
-        started = pthread_attr_setstacksize(&attr, context_thread_stack) == 0 &&
+        started = pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
                   pthread_create(&thread, &attr, run_context_job, &job) == 0;
         pthread_attr_destroy(&attr);
     }

@@ -1,7 +1,9 @@
 // Everything the window shell needs at build time, assembled once at start-up.
 #pragma once
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +35,15 @@ std::expected<AppContext, std::string> build_app_context(LocalAssets assets);
 std::expected<AppContext, std::string> build_app_context(LocalAssets assets,
                                                          const Capability& grant);
 
-// Builds the record on a thread of its own with an 8 MiB stack and waits for it. When the
-// thread cannot start the process stops with "unable to create thread with 8MiB stack"; when
-// the build fails it writes one line to standard error and ends with exit status 101.
+inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+// Runs `build` on a thread of its own with an 8 MiB stack and waits for it. When the thread
+// cannot start the process stops with "unable to create thread with 8MiB stack"; when the
+// build fails it writes one line to standard error and ends with exit status 101.
+using ContextBuild = std::function<std::expected<AppContext, std::string>()>;
+AppContext run_build_app_context_thread(ContextBuild build);
+
+// The same for build_app_context(assets).
 AppContext run_build_app_context_thread(LocalAssets assets);
-AppContext run_build_app_context_thread(LocalAssets assets, Capability grant);
 
 }  // namespace config

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "config/app_context.h"
-#include "shell/app.h"
+#include "shell/shell_config.h"
 
 namespace config {
 

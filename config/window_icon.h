@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "shell/app.h"
+#include "shell/shell_config.h"
 
 namespace config {
 

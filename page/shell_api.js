@@ -12,21 +12,16 @@
 // other frames have no second route. Answers are JSON texts that are parsed, never evaluated.
 (function () {
   "use strict";
-  // The shell gives the top frame, and no other, a second key in a property set just before
-  // this script runs; it is taken off the window before any page script can see it.
-  const topKeyName = "__TL_SHELL_TOP_KEY__";
-  const topKeyProperty = Object.getOwnPropertyDescriptor(window, topKeyName);
-  if (topKeyProperty) {
-    delete window[topKeyName];
-  }
-  const topKey =
-    topKeyProperty && typeof topKeyProperty.value === "string" ? topKeyProperty.value : null;
   if (window.__TL_SHELL__) {
     return;
   }
 
-  // Filled in by the shell at run time.
+  // Filled in by the shell at run time. The top frame, and no other, gets a copy of this script
+  // with the run's top-frame key in it, injected before the copy for every frame (which then
+  // finds the API installed and stops); other frames get the copy whose key is empty.
   const invokeKey = "@@TOLVO_INVOKE_KEY@@";
+  const topKeyText = "@@TOLVO_TOP_FRAME_KEY@@";
+  const topKey = topKeyText === "" ? null : topKeyText;
   const handlerName = "tolvoShellIpc";
 
   // Page scripts run after this one and may replace globals, prototypes and their methods; keep

@@ -63,20 +63,31 @@ std::expected<std::string, std::string> make_secret() {
     return key;
 }
 
-std::string fill_in_key(std::string script, const std::string& key) {
-    const std::string placeholder = invoke_key_placeholder;
+std::string fill_in(std::string script, const std::string& placeholder, const std::string& value) {
     for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder, at + key.size())) {
-        script.replace(at, placeholder.size(), key);
+         at = script.find(placeholder, at + value.size())) {
+        script.replace(at, placeholder.size(), value);
     }
     return script;
 }
 
-// Hands the top-frame key to the page API, which runs next and takes it off the window at once:
-// a non-enumerable property that no page script runs early enough to see.
-std::string top_frame_key_script(const std::string& key) {
-    return std::string("Object.defineProperty(window, \"") + top_frame_key_global +
-           "\", { value: \"" + key + "\", configurable: true });";
+// The global scripts as injected: the invoke key filled in everywhere. A script that takes the
+// top-frame key is injected twice, first for the top frame alone with the key, then for every
+// frame without it, so that no other frame's copy holds the key and no order of the scripts
+// can let another see it.
+std::vector<PageScript> page_scripts_for(const std::vector<std::string>& scripts,
+                                         const std::string& key, const std::string& top_key) {
+    std::vector<PageScript> out;
+    for (const auto& script : scripts) {
+        std::string with_key = fill_in(script, invoke_key_placeholder, key);
+        if (with_key.find(top_frame_key_placeholder) != std::string::npos) {
+            out.push_back({fill_in(with_key, top_frame_key_placeholder, top_key), true});
+            out.push_back({fill_in(std::move(with_key), top_frame_key_placeholder, ""), false});
+        } else {
+            out.push_back({std::move(with_key), false});
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -140,14 +151,11 @@ std::expected<App, std::string> build_app(ShellConfig config, CommandHandler han
         return std::unexpected(std::move(top_frame_key.error()));
     }
     auto state = std::make_shared<detail::AppState>();
-    for (const auto& script : config.global_api_scripts) {
-        state->page_scripts.push_back(detail::fill_in_key(script, *key));
-    }
+    state->page_scripts = detail::page_scripts_for(config.global_api_scripts, *key, *top_frame_key);
     state->config = std::move(config);
     state->handler = std::move(handler);
     state->setup = std::move(setup);
     state->invoke_key = std::move(*key);
-    state->top_frame_script = detail::top_frame_key_script(*top_frame_key);
     state->top_frame_key = std::move(*top_frame_key);
     state->custom_schemes = {detail::local_scheme, detail::ipc_scheme};
     return App(std::move(state));
@@ -169,16 +177,16 @@ int run(App&& app) {
         }
     }
 
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    AdoptedRef<GMainLoop> loop(g_main_loop_new(nullptr, FALSE));
     {
         std::lock_guard lock(state->mutex);
         if (!state->exit_requested) {
             state->phase = detail::LoopPhase::running;
-            state->loop = loop;
+            state->loop = loop.get();
         }
     }
     if (state->loop) {
-        g_main_loop_run(loop);
+        g_main_loop_run(loop.get());
     }
     int code = 0;
     {
@@ -187,7 +195,7 @@ int run(App&& app) {
         state->loop = nullptr;
         code = state->exit_requested.value_or(0);
     }
-    g_main_loop_unref(loop);
+    loop.reset();
     main_thread::close();
     detail::destroy_all_windows(*state);
     return code;

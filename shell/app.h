@@ -2,48 +2,20 @@
 // command handler and its set-up step.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "acl/permission_table.h"
 #include "shell/app_handle.h"
 #include "shell/invocation.h"
+#include "shell/page_api.h"
+#include "shell/shell_config.h"
 
 namespace shell {
 
-struct WindowIcon {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
-};
-
-struct ShellConfig {
-    // Consulted for every page command before any handler runs.
-    acl::PermissionTable permissions;
-    // The plain bytes of the local content at `path` ("/index.html"), served on the local
-    // scheme app://localhost; nullopt when there is none.
-    std::function<std::optional<std::string>(std::string_view path)> local_asset;
-    std::optional<WindowIcon> window_icon;
-    // Scripts injected into every frame of every window before any page script, in order;
-    // page_api_script() belongs here, first (it takes the top frame's key for the message route).
-    std::vector<std::string> global_api_scripts;
-    std::string name;
-    std::string version;
-    // Names the per-application data and cache folders.
-    std::string identifier;
-};
-
 // Runs once on the main thread after GTK started and before the event loop; may build windows.
 using SetupStep = std::function<std::expected<void, std::string>(AppHandle)>;
-
-// The shell's page API script (window.__TL_SHELL__), as compiled into the shell.
-std::string_view page_api_script();
 
 class App {
 public:

@@ -8,6 +8,7 @@
 
 #include <glib.h>
 
+#include "shell/gobject_ptr.h"
 #include "shell/internal/main_thread_control.h"
 #include "shell/main_thread.h"
 
@@ -119,11 +120,10 @@ bool post(std::function<void()> fn) {
     // An idle source of our own rather than g_main_context_invoke_full: that one runs the
     // function on the calling thread when it can acquire the context, which a worker can do
     // while the main thread is still in the set-up step, outside the loop.
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, run_queued, new Queued{std::move(fn)}, free_queued);
-    g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
+    AdoptedRef<GSource> source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+    g_source_set_callback(source.get(), run_queued, new Queued{std::move(fn)}, free_queued);
+    g_source_attach(source.get(), g_main_context_default());
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The page API script, compiled in as a GResource of this library.
 #include <gio/gio.h>
 
-#include "shell/app.h"
+#include "shell/page_api.h"
 extern "C" {
 #include "shell_resources.h"
 }

@@ -11,21 +11,18 @@ WebKitWebContext* ensure_web_context(AppState& app) {
     if (app.web_context) {
         return app.web_context.get();
     }
-    gchar* data_dir =
+    g_autofree gchar* data_dir =
         g_build_filename(g_get_user_data_dir(), app.config.identifier.c_str(), nullptr);
-    gchar* cache_dir =
+    g_autofree gchar* cache_dir =
         g_build_filename(g_get_user_cache_dir(), app.config.identifier.c_str(), nullptr);
     AdoptedRef<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr));
     // Cookies are kept in memory unless a store is named; the user stays signed in across
     // runs only with one on disk.
-    gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+    g_autofree gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data.get()), cookie_file,
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    g_free(cookie_file);
-    g_free(cache_dir);
-    g_free(data_dir);
 
     app.web_context =
         AdoptedRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));

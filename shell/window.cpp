@@ -9,6 +9,14 @@
 #include "shell/main_thread.h"
 
 namespace shell {
+
+// User scripts are a boxed type of their own.
+template <>
+struct RefTraits<WebKitUserScript> {
+    static void ref(WebKitUserScript* p) { webkit_user_script_ref(p); }
+    static void unref(WebKitUserScript* p) { webkit_user_script_unref(p); }
+};
+
 namespace detail {
 
 void end_loop_when_no_windows(AppState& app);  // app.cpp
@@ -116,16 +124,15 @@ AdoptedRef<WebKitUserContentManager> make_content_manager(AppState& app,
                                                           const WindowOptions& options) {
     AdoptedRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     auto add = [&](const std::string& source, WebKitUserContentInjectedFrames frames) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager.get(), script);
-        webkit_user_script_unref(script);
+        AdoptedRef<WebKitUserScript> script(webkit_user_script_new(
+            source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager.get(), script.get());
     };
-    // Scripts run in the order added: the top-frame key just before the page API, which takes
-    // it; the page API before the window's own script, so that script can use it.
-    add(app.top_frame_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-    for (const auto& source : app.page_scripts) {
-        add(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    // Scripts run in the order added: the page API before the window's own script, so that
+    // script can use it.
+    for (const auto& script : app.page_scripts) {
+        add(script.source, script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                 : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     }
     if (!options.init_script.empty()) {
         add(options.init_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
@@ -138,10 +145,9 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
     if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != expected_size) {
         return;
     }
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    AdoptedRef<GBytes> bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
     AdoptedRef<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-    g_bytes_unref(bytes);
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
     gtk_window_set_icon(window, pixbuf.get());
 }
 

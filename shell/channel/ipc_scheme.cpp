@@ -9,6 +9,7 @@
 #include "shell/gerror.h"
 #include "shell/internal/channel.h"
 #include "shell/internal/responder_state.h"
+#include "shell/internal/scheme_response.h"
 
 namespace shell::detail {
 namespace {
@@ -24,18 +25,10 @@ void add_cors_headers(SoupMessageHeaders* headers) {
 }
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    AdoptedRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    AdoptedRef<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-    webkit_uri_scheme_response_set_status(response.get(), status, reason);
-    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     add_cors_headers(headers);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    finish_scheme_request(request, status, reason, std::move(body), "application/json", headers);
 }
 
 std::shared_ptr<ResponderState> responder_for(WebKitURISchemeRequest* request,
@@ -72,18 +65,14 @@ std::optional<std::string> command_of(WebKitURISchemeRequest* request) {
     }
     // g_uri_unescape_bytes keeps any byte, so a name that is not UTF-8 reaches the check
     // that answers it.
-    GError* error = nullptr;
-    GBytes* bytes =
-        g_uri_unescape_bytes(encoded.data(), static_cast<gssize>(encoded.size()), nullptr, &error);
+    AdoptedRef<GBytes> bytes(g_uri_unescape_bytes(
+        encoded.data(), static_cast<gssize>(encoded.size()), nullptr, nullptr));
     if (!bytes) {
-        g_clear_error(&error);
         return std::nullopt;
     }
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string name(data ? data : "", size);
-    g_bytes_unref(bytes);
-    return name;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data ? data : "", size);
 }
 
 struct BodyRead {
@@ -119,10 +108,9 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     if (!record) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
-                                            "not a web view of this application");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                                            "not a web view of this application"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
 

@@ -37,13 +37,11 @@ std::shared_ptr<ResponderState> responder_for(std::uint64_t id,
 
 std::optional<std::string> decode_base64(const std::string& text) {
     gsize size = 0;
-    guchar* data = g_base64_decode(text.c_str(), &size);
+    g_autofree guchar* data = g_base64_decode(text.c_str(), &size);
     if (!data) {
         return std::string();
     }
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    g_free(data);
-    return bytes;
+    return std::string(reinterpret_cast<const char*>(data), size);
 }
 
 // A text member of the posted object, or nothing.
@@ -52,10 +50,8 @@ std::optional<std::string> text_member(JSCValue* message, const char* name) {
     if (!value || !jsc_value_is_string(value.get())) {
         return std::nullopt;
     }
-    gchar* text = jsc_value_to_string(value.get());
-    std::string result(text ? text : "");
-    g_free(text);
-    return result;
+    g_autofree gchar* text = jsc_value_to_string(value.get());
+    return std::string(text ? text : "");
 }
 
 // The call id: a whole number that a page's number holds exactly.

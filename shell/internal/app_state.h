@@ -45,18 +45,23 @@ struct WindowRecord {
 
 enum class LoopPhase { not_started, running, ended };
 
+// A script injected into the windows' frames at document start.
+struct PageScript {
+    std::string source;
+    bool top_frame_only = false;
+};
+
 struct AppState {
     // Immutable after build_app.
     ShellConfig config;
     CommandHandler handler;
     SetupStep setup;
     std::string invoke_key;                   // 32 lower-case hex digits
-    std::vector<std::string> page_scripts;    // global scripts with the key filled in
+    std::vector<PageScript> page_scripts;     // global scripts with the keys filled in
     std::vector<std::string> custom_schemes;  // schemes of the shell ("app", "ipc")
     // The message route serves only callers holding this second key, which only the top
     // frame's page API gets (the route cannot tell frames apart otherwise).
-    std::string top_frame_key;     // 32 lower-case hex digits
-    std::string top_frame_script;  // hands it over, in the top frame only
+    std::string top_frame_key;  // 32 lower-case hex digits
 
     // Guarded by `mutex`.
     std::mutex mutex;

@@ -17,9 +17,9 @@ inline constexpr const char* ipc_scheme = "ipc";
 inline constexpr const char* invoke_key_header = "Tolvo-Invoke-Key";
 inline constexpr const char* message_handler_name = "tolvoShellIpc";
 inline constexpr const char* invoke_key_placeholder = "@@TOLVO_INVOKE_KEY@@";
-// The window property that hands the top-frame key to the page API, and the member of a posted
-// call that carries it back.
-inline constexpr const char* top_frame_key_global = "__TL_SHELL_TOP_KEY__";
+// Filled with the top-frame key in the top frame's copy of a global script, emptied in the copy
+// for every frame; the member of a posted call that carries the key back.
+inline constexpr const char* top_frame_key_placeholder = "@@TOLVO_TOP_FRAME_KEY@@";
 inline constexpr const char* top_frame_key_member = "topKey";
 // The shell layer's own version, answered by the app group's version query.
 inline constexpr const char* shell_layer_version = "1.0.0";

@@ -1,8 +1,11 @@
 #include "config/app_context.h"
 #include "config/shell_config.h"
 
+#include <pthread.h>
+
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -100,8 +103,11 @@ TEST(AppContext, BrotliDecodingRefusesDamagedData) {
 TEST(AppContext, CarriesThePageApiScriptTheManifestsAndTheTable) {
     ASSERT_TRUE(context().global_api_script);
     ASSERT_EQ(context().global_api_script->size(), 1u);
-    EXPECT_EQ(context().global_api_script->front(), shell::page_api_script());
-    EXPECT_FALSE(context().global_api_script->front().empty());
+    // The shell's page API, still with the keys that the shell fills in for each run.
+    const std::string& script = context().global_api_script->front();
+    EXPECT_NE(script.find("\"__TL_SHELL__\""), std::string::npos);
+    EXPECT_NE(script.find("@@TOLVO_INVOKE_KEY@@"), std::string::npos);
+    EXPECT_NE(script.find("@@TOLVO_TOP_FRAME_KEY@@"), std::string::npos);
     EXPECT_EQ(context().manifests.size(), 11u);
     EXPECT_EQ(context().permissions.allowed.size(), 118u);
     EXPECT_TRUE(context().permissions.has_app_manifest);
@@ -124,17 +130,30 @@ TEST(ShellConfig, TakesOverTheContext) {
     EXPECT_EQ(shell_config.local_asset("/missing.html"), std::nullopt);
 }
 
-TEST(AppContextThread, BuildsOnItsOwnThread) {
-    auto built = config::run_build_app_context_thread(config::compiled_local_assets());
+TEST(AppContextThread, BuildsOnItsOwnThreadWithAnEightMebibyteStack) {
+    std::thread::id built_on;
+    std::size_t stack = 0;
+    auto built = config::run_build_app_context_thread([&] {
+        built_on = std::this_thread::get_id();
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+        }
+        return config::build_app_context(config::compiled_local_assets());
+    });
+    EXPECT_NE(built_on, std::thread::id());
+    EXPECT_NE(built_on, std::this_thread::get_id());
+    EXPECT_EQ(stack, config::kContextThreadStack);
     EXPECT_EQ(built.permissions.allowed.size(), 118u);
-    EXPECT_EQ(config::load_local_asset(built.assets, "/index.html"),
-              read_file(TOLVO_PLACEHOLDER_PAGE));
 }
 
 TEST(AppContextThreadDeathTest, AFailedBuildEndsWithStatus101) {
     auto grant = config::app_capability();
     grant.remote_patterns.back() = "https://(unclosed";
-    EXPECT_EXIT(config::run_build_app_context_thread(config::compiled_local_assets(), grant),
+    EXPECT_EXIT(config::run_build_app_context_thread([&] {
+                    return config::build_app_context(config::compiled_local_assets(), grant);
+                }),
                 testing::ExitedWithCode(101),
                 "^the generated application context failed during creation: [^\n]*\n$");
 }
