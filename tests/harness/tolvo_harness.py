@@ -16,6 +16,7 @@ that the CMake registration passes: see `settings`.
 import atexit
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -104,7 +105,7 @@ def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
 # ---------------------------------------------------------------------------------------
 # Stubs: recording stand-ins for external programs
 
-_STUB_SCRIPT = """#!/usr/bin/env python3
+_STUB_SCRIPT = """#!{python}
 import json, os, sys
 line = json.dumps(sys.argv[1:]) + "\\n"
 fd = os.open({log!r}, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
@@ -119,6 +120,30 @@ def stub_dir():
     return settings.sandbox_dir / "stubs"
 
 
+# The programs a started binary may find on its PATH besides the stubs: what the program runs
+# by name and the machine must have (the speech probe runs `which`). Nothing else of the
+# machine's PATH reaches it, so a tool that happens to be installed here (spd-say, pkexec,
+# xdg-open) never stands in for a stub a test has not put there.
+PROGRAM_TOOLS = ("which",)
+
+
+def tool_dir():
+    """The folder of links to PROGRAM_TOOLS, second on the PATH of every Program."""
+    folder = settings.sandbox_dir / "program-tools"
+    if not folder.is_dir():
+        folder.mkdir(parents=True, exist_ok=True)
+        for name in PROGRAM_TOOLS:
+            found = shutil.which(name)
+            if found:
+                (folder / name).symlink_to(found)
+    return folder
+
+
+def program_path():
+    """The PATH every Program gets: the stubs, then the tool links."""
+    return f"{stub_dir()}:{tool_dir()}"
+
+
 def _stub_log(name):
     return settings.sandbox_dir / "stub-calls" / f"{name}.jsonl"
 
@@ -131,7 +156,9 @@ def stub(name, exit_code=0, stdout=""):
     _stub_log(name).parent.mkdir(parents=True, exist_ok=True)
     path = stub_dir() / name
     path.write_text(
-        _STUB_SCRIPT.format(log=str(_stub_log(name)), stdout=stdout, code=exit_code)
+        _STUB_SCRIPT.format(
+            python=sys.executable, log=str(_stub_log(name)), stdout=stdout, code=exit_code
+        )
     )
     path.chmod(0o755)
     return path
@@ -157,8 +184,9 @@ _programs = []
 
 
 class Program:
-    """A started binary. Output goes to files under $SANDBOX_DIR/logs; the stub folder is
-    first on its PATH. Every Program still running at exit is killed."""
+    """A started binary. Output goes to files under $SANDBOX_DIR/logs; its PATH is
+    program_path() (the stubs and the tool links) unless `env` gives one. Every Program still
+    running at exit is killed."""
 
     _count = 0
 
@@ -170,9 +198,13 @@ class Program:
         self.stdout_path = logs / f"{name}.{Program._count}.out"
         self.stderr_path = logs / f"{name}.{Program._count}.err"
         full_env = dict(os.environ)
-        full_env["PATH"] = f"{stub_dir()}:{full_env.get('PATH', '/usr/bin:/bin')}"
+        full_env["PATH"] = program_path()
         full_env.update(env or {})
-        self.argv = [str(binary), *map(str, args)]
+        # A bare name is found on the test's own PATH; the program then gets program_path().
+        binary = str(binary)
+        if "/" not in binary:
+            binary = shutil.which(binary) or binary
+        self.argv = [binary, *map(str, args)]
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(
                 self.argv,

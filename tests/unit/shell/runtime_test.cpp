@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -72,8 +73,9 @@ TEST(Responder, DeliveryIsReleasedOnTheMainThread) {
     EXPECT_EQ(released_on, std::this_thread::get_id());
 }
 
-// Runs last: closing the gateway cannot be undone in this process.
-TEST(MainThread, InvokeFromWorkersThenCloseFailsLaterWaits) {
+// Closing the gateway cannot be undone in a process, so this runs in a child process of its
+// own (a death test that must end with status 0), whatever order the tests run in.
+void invoke_from_workers_then_close() {
     main_thread::adopt_current_thread();
     EXPECT_TRUE(main_thread::is_current());
 
@@ -113,6 +115,16 @@ TEST(MainThread, InvokeFromWorkersThenCloseFailsLaterWaits) {
     EXPECT_EQ(late.error(), "the event loop has ended");
     EXPECT_FALSE(main_thread::post([] {}));
     g_main_loop_unref(loop);
+}
+
+TEST(MainThreadDeathTest, InvokeFromWorkersThenCloseFailsLaterWaits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            invoke_from_workers_then_close();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
