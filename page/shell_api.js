@@ -6,10 +6,15 @@
 //   .emitTo(target, name, payload)
 //
 // A call is POSTed to ipc://localhost/<name> with the run's invoke key in a request header.
-// Where that channel fails (a page policy that blocks it, say), calls of the top frame go to the
-// script message handler instead, and their answers come back through
+// Where a document cannot reach that scheme (a page policy that blocks it, say), calls of the
+// top frame go to the script message handler instead, and their answers come back through
 // __TL_SHELL_INTERNALS__.settle, matched by call id; that route serves the top frame only, so
 // other frames have no second route. Answers are JSON texts that are parsed, never evaluated.
+//
+// Every call is sent once, on one route. Which route a document uses is found out once, by a
+// probe of the scheme before its first call: a failed request of a call may have reached the
+// shell (a navigation aborts requests that the shell has already run), so it is never sent
+// again; its call rejects instead.
 (function () {
   "use strict";
   if (window.__TL_SHELL__) {
@@ -49,7 +54,9 @@
   // every frame and every new document would let an iframe's event, or a late answer to the
   // document before, reach the handler or call of the same number here.
   let nextId = crypto.getRandomValues(new Uint32Array(1))[0] * 0x100000 + 1;
-  let schemeWorks = nativeFetch !== null;
+  // "scheme", "message" or "none" once the probe has answered; until then calls wait for it.
+  let route = null;
+  let probe = null;
   const pending = new Map(); // call id -> { resolve, reject }, for the message route
   const callbacks = new Map(); // handler id -> event handler
   const listeners = new Map(); // event id -> handler id
@@ -82,16 +89,37 @@
     }
   }
 
+  const unreachable =
+    topKey === null
+      ? "the shell's command channel is not available in this frame"
+      : "the shell's command channel is not available";
+  const answerLost = "the shell's answer to this call was lost; the call may have run";
+
+  // Asks the scheme for nothing: any answer shows that this document's requests reach it.
+  function probeScheme() {
+    if (nativeFetch === null) {
+      return NativePromise.resolve(false);
+    }
+    const init = createObject(null);
+    init.method = "GET";
+    return nativeFetch("ipc://localhost/", init).then(
+      () => true,
+      () => false
+    );
+  }
+
+  function chooseRoute() {
+    if (probe === null) {
+      probe = probeScheme().then((works) => {
+        route = works ? "scheme" : topKey !== null && postToShell ? "message" : "none";
+        return route;
+      });
+    }
+    return probe;
+  }
+
   function viaMessage(name, args) {
     return new NativePromise((resolve, reject) => {
-      if (topKey === null) {
-        reject("the shell's command channel is not available in this frame");
-        return;
-      }
-      if (!postToShell) {
-        reject("the shell's command channel is not available");
-        return;
-      }
       const id = nextId++;
       const message = createObject(null);
       message.id = id;
@@ -124,26 +152,7 @@
     init.method = "POST";
     init.body = bytes ? args : stringifyJson(args === undefined ? {} : args);
     init.headers = headers;
-    return nativeFetch("ipc://localhost/" + encodeURIComponent(name), init);
-  }
-
-  function invoke(name, args) {
-    let request;
-    try {
-      name = String(name);
-      // A lone UTF-16 surrogate has no UTF-8 form, so no route can carry such a name.
-      if (!isWellFormed(name)) {
-        return rejected("command name is not valid UTF-8");
-      }
-      if (!schemeWorks) {
-        return viaMessage(name, args);
-      }
-      request = viaScheme(name, args);
-    } catch (error) {
-      // Arguments that JSON cannot write (a cycle, a BigInt): a rejection, as for any failure.
-      return rejected(String(error));
-    }
-    return request.then(
+    return nativeFetch("ipc://localhost/" + encodeURIComponent(name), init).then(
       (response) =>
         response.text().then((text) => {
           const value = parseJson(text);
@@ -153,11 +162,37 @@
           throw value;
         }),
       () => {
-        // The request never reached the shell: use the other route from now on.
-        schemeWorks = false;
-        return viaMessage(name, args);
+        throw answerLost;
       }
     );
+  }
+
+  function send(where, name, args) {
+    if (where === "scheme") {
+      return viaScheme(name, args);
+    }
+    return where === "message" ? viaMessage(name, args) : rejected(unreachable);
+  }
+
+  function invoke(name, args) {
+    try {
+      name = String(name);
+      // A lone UTF-16 surrogate has no UTF-8 form, so no route can carry such a name.
+      if (!isWellFormed(name)) {
+        return rejected("command name is not valid UTF-8");
+      }
+      if (route !== null) {
+        return send(route, name, args);
+      }
+      // Until the probe answers, the call waits with its arguments as they are now.
+      const held = isBytes(args)
+        ? bytesOf(args).slice()
+        : parseJson(stringifyJson(args === undefined ? {} : args));
+      return chooseRoute().then((where) => send(where, name, held));
+    } catch (error) {
+      // Arguments that JSON cannot write (a cycle, a BigInt): a rejection, as for any failure.
+      return rejected(String(error));
+    }
   }
 
   function settle(id, ok, text) {

@@ -103,7 +103,10 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const std::string_view verb = method ? method : "GET";
 
-    if (verb == "OPTIONS") {
+    // A preflight, or the page API's probe of whether its document reaches this scheme at all:
+    // answered at once, nothing runs.
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (verb == "OPTIONS" || (verb == "GET" && path && std::string_view(path) == "/")) {
         finish(request, 204, "No Content", "");
         return;
     }
