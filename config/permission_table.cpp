@@ -139,21 +139,18 @@ std::expected<shell::acl::PermissionTable, std::string> resolve_permission_table
             return std::unexpected(ok.error());
         }
     }
+    // The grant's patterns are compiled once; all its keys, allowed or denied, share them.
+    auto entries = grant_entries(grant);
+    if (!entries) {
+        return std::unexpected(entries.error());
+    }
+    const shell::acl::PermissionEntries shared = shell::acl::share_entries(std::move(*entries));
     shell::acl::PermissionTable table;
     for (const auto& key : keys.allowed) {
-        // Each key resolves its entries afresh, as each gets its own compiled patterns.
-        auto entries = grant_entries(grant);
-        if (!entries) {
-            return std::unexpected(entries.error());
-        }
-        table.allowed.emplace(key, std::move(*entries));
+        table.allowed.emplace(key, shared);
     }
     for (const auto& key : keys.denied) {
-        auto entries = grant_entries(grant);
-        if (!entries) {
-            return std::unexpected(entries.error());
-        }
-        table.denied.emplace(key, std::move(*entries));
+        table.denied.emplace(key, shared);
     }
     table.has_app_manifest = manifests.contains(app_manifest_name);
     return table;

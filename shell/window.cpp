@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "shell/internal/channel.h"
 #include "shell/internal/windows.h"
@@ -151,6 +152,30 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
     gtk_window_set_icon(window, pixbuf.get());
 }
 
+// The icon goes on once the window is on screen: converting it for the window manager takes a
+// few milliseconds, which would otherwise delay the window's first map.
+struct PendingIcon {
+    AddedRef<GtkWindow> window;
+    const WindowIcon* icon;
+};
+
+gboolean set_icon_when_idle(gpointer data) {
+    std::unique_ptr<PendingIcon> pending(static_cast<PendingIcon*>(data));
+    if (gtk_widget_get_realized(GTK_WIDGET(pending->window.get()))) {
+        set_icon(pending->window.get(), *pending->icon);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
+    g_idle_add_full(G_PRIORITY_LOW, set_icon_when_idle,
+                    new PendingIcon{AddedRef<GtkWindow>(GTK_WINDOW(widget)),
+                                    static_cast<const WindowIcon*>(data)},
+                    nullptr);
+    return FALSE;
+}
+
 int logical(double value) {
     return static_cast<int>(std::lround(std::max(1.0, value)));
 }
@@ -215,7 +240,8 @@ std::expected<std::shared_ptr<WindowRecord>, std::string> build_window_now(
     gtk_window_set_resizable(window, options.resizable);
     gtk_window_set_decorated(window, options.decorations);
     if (app->config.window_icon) {
-        set_icon(window, *app->config.window_icon);
+        g_signal_connect(window, "map-event", G_CALLBACK(on_first_map),
+                         const_cast<WindowIcon*>(&*app->config.window_icon));
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
     record->window = window;

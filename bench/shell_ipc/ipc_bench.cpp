@@ -16,7 +16,7 @@ shell::acl::PermissionTable permissions() {
     shell::acl::PermissionTable table;
     table.has_app_manifest = true;
     for (const char* name : {"noop", "text_length", "result"}) {
-        table.allowed.emplace(name, std::vector{local});
+        table.allowed.emplace(name, shell::acl::share_entries({local}));
     }
     return table;
 }

@@ -136,7 +136,7 @@ Admission admit(const AdmissionRequest& request, const AdmissionContext& context
     // 5. Allow entries.
     bool retained = false;
     if (auto it = table.allowed.find(request.command); it != table.allowed.end()) {
-        retained = std::ranges::any_of(it->second, [&](const PermissionEntry& entry) {
+        retained = std::ranges::any_of(*it->second, [&](const PermissionEntry& entry) {
             return context_matches(entry, origin) && labels_match(entry, request);
         });
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,15 @@ struct PermissionEntry {
     std::vector<LabelGlob> webview_patterns;
 };
 
+// The entries of one or more keys: every key of a grant shares one compiled list.
+using PermissionEntries = std::shared_ptr<const std::vector<PermissionEntry>>;
+inline PermissionEntries share_entries(std::vector<PermissionEntry> entries) {
+    return std::make_shared<const std::vector<PermissionEntry>>(std::move(entries));
+}
+
 struct PermissionTable {
-    std::map<std::string, std::vector<PermissionEntry>, std::less<>> allowed;
-    std::map<std::string, std::vector<PermissionEntry>, std::less<>> denied;
+    std::map<std::string, PermissionEntries, std::less<>> allowed;
+    std::map<std::string, PermissionEntries, std::less<>> denied;
     bool has_app_manifest = false;
 };
 

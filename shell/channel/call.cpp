@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include "shell/internal/channel.h"
+#include "shell/internal/json_body.h"
 #include "shell/internal/responder_state.h"
 
 namespace shell::detail {
@@ -23,11 +24,11 @@ std::expected<Payload, std::string> read_payload(IncomingCall& call) {
     if (!call.is_json) {
         return Payload(std::vector<std::uint8_t>(call.body.begin(), call.body.end()));
     }
-    Json value = Json::parse(call.body, nullptr, false);
-    if (value.is_discarded()) {
+    std::optional<Json> value = parse_json_body(call.body);
+    if (!value) {
         return std::unexpected(std::string("invalid IPC request body: not valid JSON"));
     }
-    return Payload(std::move(value));
+    return Payload(std::move(*value));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "shell/gerror.h"
 #include "shell/internal/channel.h"
+#include "shell/internal/request_body.h"
 #include "shell/internal/responder_state.h"
 #include "shell/internal/scheme_response.h"
 
@@ -75,27 +76,6 @@ std::optional<std::string> command_of(WebKitURISchemeRequest* request) {
     return std::string(data ? data : "", size);
 }
 
-struct BodyRead {
-    AppState* app;
-    IncomingCall call;
-    AdoptedRef<GOutputStream> sink;
-};
-
-void body_read(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-    GError* error = nullptr;
-    if (g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error) < 0) {
-        Responder(read->call.responder)
-            .respond(
-                std::unexpected("could not read the IPC request body: " + take_error_text(error)));
-        return;
-    }
-    auto* memory = G_MEMORY_OUTPUT_STREAM(read->sink.get());
-    const auto* bytes = static_cast<const char*>(g_memory_output_stream_get_data(memory));
-    read->call.body.assign(bytes ? bytes : "", g_memory_output_stream_get_data_size(memory));
-    handle_call(*read->app, std::move(read->call));
-}
-
 void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     auto& app = *static_cast<AppState*>(data);
     auto record = shared_record_of(app, webkit_uri_scheme_request_get_web_view(request));
@@ -137,13 +117,15 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         handle_call(app, std::move(call));
         return;
     }
-    auto* read = new BodyRead{&app, std::move(call),
-                              AdoptedRef<GOutputStream>(g_memory_output_stream_new_resizable())};
-    g_output_stream_splice_async(
-        read->sink.get(), body.get(),
-        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                              G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, nullptr, body_read, read);
+    read_request_body(std::move(body), [&app, call = std::move(call)](auto body) mutable {
+        if (!body) {
+            Responder(call.responder)
+                .respond(std::unexpected("could not read the IPC request body: " + body.error()));
+            return;
+        }
+        call.body = std::move(*body);
+        handle_call(app, std::move(call));
+    });
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ class MainWindow(unittest.TestCase):
         geometry = th.window_geometry(wid)
         self.assertGreater(geometry.width, 1280)
         self.assertGreater(geometry.height, 800)
+        # The bundle icon follows the first map.
+        th.wait_until(lambda: th.window_property(wid, "_NET_WM_ICON"), 10,
+                      what="the window's icon")
 
         # The web processes that WebKit started inherited the program's environment.
         children = child_environments(program.pid)

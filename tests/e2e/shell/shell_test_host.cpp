@@ -65,10 +65,10 @@ std::expected<shell::acl::PermissionTable, std::string> permissions() {
     shell::acl::PermissionTable table;
     table.has_app_manifest = true;
     for (const char* name : own_commands) {
-        table.allowed.emplace(name, entries);
+        table.allowed.emplace(name, shell::acl::share_entries(entries));
     }
     for (const char* name : plugin_commands) {
-        table.allowed.emplace(name, entries);
+        table.allowed.emplace(name, shell::acl::share_entries(entries));
     }
     return table;
 }

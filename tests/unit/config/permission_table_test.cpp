@@ -46,7 +46,8 @@ TEST(PermissionTable, HoldsExactlyTheOwnAndShellCommandKeys) {
 
 TEST(PermissionTable, EveryKeyHasLocalThenTheThreeRemoteEntries) {
     const std::vector<std::string> globs = {"main", "tolvo-battle-*", "private-*"};
-    for (const auto& [key, entries] : app_table().allowed) {
+    for (const auto& [key, shared] : app_table().allowed) {
+        const auto& entries = *shared;
         ASSERT_EQ(entries.size(), 4u) << key;
         EXPECT_EQ(entries[0].context, ContextKind::local) << key;
         EXPECT_FALSE(entries[0].remote_pattern) << key;
@@ -71,7 +72,7 @@ TEST(PermissionTable, RemoteOriginPatternsComeFromTheSettings) {
         config::remote_origin_patterns(),
         (std::vector<std::string>{"https://" + host(panel_host), "https://" + host(second_host),
                                   "https://*." + host(platform_domain)}));
-    const auto& entries = app_table().allowed.at("tolvo_window_ctl");
+    const auto& entries = *app_table().allowed.at("tolvo_window_ctl");
     EXPECT_EQ(entries[1].remote_pattern->hostname.pattern, host(panel_host));
     EXPECT_EQ(entries[2].remote_pattern->hostname.pattern, host(second_host));
     EXPECT_EQ(entries[3].remote_pattern->hostname.pattern, "*." + host(platform_domain));
@@ -106,7 +107,7 @@ TEST(PermissionTable, RemoteEntriesMatchTheirOrigins) {
         {"https://" + domain + ".evil.test/", false, false, false},
         {"app://localhost/index.html", false, false, false},
     };
-    const auto& entries = app_table().allowed.at("tts_speak");
+    const auto& entries = *app_table().allowed.at("tts_speak");
     for (const auto& c : cases) {
         auto url = shell::url::parse(c.address);
         ASSERT_TRUE(url) << c.address;

@@ -32,9 +32,9 @@ PermissionTable make_table() {
     table.has_app_manifest = true;
     for (const char* name :
          {"tts_speak", "denied_cmd", "plugin:event|listen", "plugin:image|new"}) {
-        table.allowed.emplace(name, entries);
+        table.allowed.emplace(name, share_entries(entries));
     }
-    table.denied.emplace("denied_cmd", entries);
+    table.denied.emplace("denied_cmd", share_entries(entries));
     return table;
 }
 
