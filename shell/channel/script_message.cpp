@@ -11,6 +11,7 @@
 #include <jsc/jsc.h>
 
 #include "shell/internal/channel.h"
+#include "shell/internal/json_body.h"
 #include "shell/internal/responder_state.h"
 
 namespace shell::detail {
@@ -51,7 +52,12 @@ std::optional<std::string> text_member(JSCValue* message, const char* name) {
         return std::nullopt;
     }
     g_autofree gchar* text = jsc_value_to_string(value.get());
-    return std::string(text ? text : "");
+    const std::string_view view = text ? text : "";
+    // With the JSON parser's padding spare, so that an argument text is parsed where it lies.
+    std::string out;
+    out.reserve(view.size() + json_body_padding);
+    out.append(view);
+    return out;
 }
 
 // The call id: a whole number that a page's number holds exactly.
