@@ -1,3 +1,7 @@
-# Writes the bench page into a header as a raw string literal.
+# Writes a text file into a header as a raw string literal: -DINPUT, -DOUTPUT and -DNAME (the
+# variable's name, bench_page_html when not given).
+if(NOT NAME)
+  set(NAME bench_page_html)
+endif()
 file(READ ${INPUT} text)
-file(WRITE ${OUTPUT} "#pragma once\ninline constexpr const char* bench_page_html = R\"page(${text})page\";\n")
+file(WRITE ${OUTPUT} "#pragma once\ninline constexpr const char* ${NAME} = R\"page(${text})page\";\n")
