@@ -19,33 +19,6 @@ std::optional<std::string> read_text_variable(const char* name) {
     return std::string(value);
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-// Unicode lower case, independent of the process locale. U+0130 is the one letter whose
-// full lower case is two characters long.
-std::string unicode_lower(std::string_view text) {
-    std::string out;
-    for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
-        if (c == 0x130) {
-            out += "i\xCC\x87";
-            continue;
-        }
-        char buffer[6];
-        out.append(buffer,
-                   static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_tolower(c), buffer)));
-    }
-    return out;
-}
-
 // The language part of a tag: everything before the first of the given separators.
 std::string_view language_part(std::string_view tag, std::string_view separators) {
     return tag.substr(0, tag.find_first_of(separators));

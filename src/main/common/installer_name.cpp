@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "main/common/text.h"
+
 namespace app {
 namespace {
 
@@ -10,10 +12,6 @@ constexpr std::size_t kMaxNameBytes = 128;
 bool is_kept(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_';
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -39,10 +37,7 @@ std::expected<std::string, std::string> installer_file_name(std::string_view pro
         return std::unexpected(std::string("bad installer name"));
     }
 
-    std::string lower;
-    for (const char c : name) {
-        lower += ascii_lower(c);
-    }
+    const std::string lower = ascii_lower(name);
     constexpr std::array<std::string_view, 4> kEndings = {".exe", ".msi", ".appimage", ".deb"};
     for (const std::string_view ending : kEndings) {
         if (lower.ends_with(ending)) {

@@ -30,6 +30,32 @@ std::string_view trim_white_space(std::string_view text) {
     return {begin, static_cast<std::size_t>(end - begin)};
 }
 
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::string unicode_lower(std::string_view text) {
+    // U+0130 is the one letter whose full lower case is two characters long.
+    std::string out;
+    for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (c == 0x130) {
+            out += "i\xCC\x87";
+            continue;
+        }
+        char buffer[6];
+        out.append(buffer,
+                   static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_tolower(c), buffer)));
+    }
+    return out;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
     // The decoder of the Encoding Standard: each maximal invalid part (a byte that starts no
     // sequence, or the bytes of a sequence that stops early) becomes one U+FFFD.

@@ -14,18 +14,10 @@
 #include "main/common/download_folder.h"
 #include "main/common/installer_name.h"
 #include "main/common/os_error.h"
+#include "main/common/text.h"
 
 namespace app {
 namespace {
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 // The downloaded file's size, when it can be read (the file itself, not a link to one).
 std::optional<std::uint64_t> downloaded_size(const std::filesystem::path& file) {

@@ -31,4 +31,22 @@ TEST(ToValidUtf8, EachMaximalInvalidPartBecomesOneReplacement) {
     }
 }
 
+TEST(LowerCase, AsciiOnlyOrFullUnicode) {
+    const struct {
+        std::string text, ascii, unicode;
+    } cases[] = {
+        {"Tool.APPIMAGE", "tool.appimage", "tool.appimage"},
+        {"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // ÉTÉ
+        {"\xC4\xB0", "\xC4\xB0", "i\xCC\x87"},                            // İ: two characters
+        {"\xCE\xA3\xCE\xA9", "\xCE\xA3\xCE\xA9", "\xCF\x83\xCF\x89"},     // ΣΩ
+        {"\xD8\xAA\xD9\x88", "\xD8\xAA\xD9\x88", "\xD8\xAA\xD9\x88"},     // no case
+        {"\xE2\x84\xAA", "\xE2\x84\xAA", "k"},                            // the Kelvin sign
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::ascii_lower(c.text), c.ascii) << c.text;
+        EXPECT_EQ(app::unicode_lower(c.text), c.unicode) << c.text;
+    }
+}
+
 }  // namespace
