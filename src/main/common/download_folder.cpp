@@ -7,28 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "main/common/file_descriptor.h"
 #include "main/common/os_error.h"
 #include "main/common/text.h"
 
 namespace app {
 namespace {
-
-// Closes a file descriptor when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::unexpected<std::string> system_error(int error_number) {
     return std::unexpected(os_error_text(error_number));
@@ -55,13 +39,9 @@ std::filesystem::path temp_directory() {
     return tmpdir ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
 }
 
-std::expected<void, std::string> prepare_download_folder(const std::filesystem::path& folder,
-                                                         uid_t owner) {
-    // Missing parents as anyone would make them; the download folder itself for this user
-    // alone, so that even a umask of 0 leaves it private.
+std::expected<void, std::string> make_folder_with_parents(const std::filesystem::path& folder) {
     std::filesystem::path partial;
-    const std::filesystem::path parent = folder.parent_path();
-    for (const std::filesystem::path& part : parent) {
+    for (const std::filesystem::path& part : folder) {
         partial /= part;
         if (partial == partial.root_path()) {
             continue;
@@ -69,6 +49,16 @@ std::expected<void, std::string> prepare_download_folder(const std::filesystem::
         if (auto made = make_directory(partial, 0777); !made) {
             return made;
         }
+    }
+    return {};
+}
+
+std::expected<void, std::string> prepare_download_folder(const std::filesystem::path& folder,
+                                                         uid_t owner) {
+    // Missing parents as anyone would make them; the download folder itself for this user
+    // alone, so that even a umask of 0 leaves it private.
+    if (auto made = make_folder_with_parents(folder.parent_path()); !made) {
+        return made;
     }
     if (auto made = make_directory(folder, 0700); !made) {
         return made;
@@ -107,15 +97,8 @@ std::expected<void, std::string> append_to_file(const std::filesystem::path& fil
     if (fd.get() < 0) {
         return system_error(errno);
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return system_error(errno);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    if (auto written = write_all(fd.get(), bytes); !written) {
+        return system_error(written.error());
     }
     return {};
 }

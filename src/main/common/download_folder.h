@@ -18,6 +18,10 @@ namespace app {
 // The system temporary directory: $TMPDIR when set, else "/tmp".
 std::filesystem::path temp_directory();
 
+// Creates `folder` and its missing parents, mode 0777 before the umask. A folder that is
+// already there (or a symbolic link to one) is fine. Answers the system's error text.
+std::expected<void, std::string> make_folder_with_parents(const std::filesystem::path& folder);
+
 // Creates `folder` with its missing parents and checks it: a real directory (not a symbolic
 // link), owned by `owner`, not writable by others. Answers the system's error text, or
 // "download folder is not safe: <folder>".

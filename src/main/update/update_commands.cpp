@@ -9,10 +9,9 @@
 #include <system_error>
 #include <thread>
 
-#include "main/common/base64.h"
 #include "main/common/command_args.h"
 #include "main/common/download_folder.h"
-#include "main/common/installer_name.h"
+#include "main/common/download_steps.h"
 #include "main/common/os_error.h"
 #include "main/common/text.h"
 
@@ -74,55 +73,19 @@ InstallerLaunch installer_launch(const std::filesystem::path& file) {
 
 CommandOutcome update_begin(UpdateSlot& slot, std::string_view folder, std::string_view filename,
                             std::optional<std::uint64_t> total) {
-    const auto name = installer_file_name(filename);
-    if (!name) {
-        return fail(name.error());
-    }
-    const auto dir = prepare_download_folder(folder);
-    if (!dir) {
-        return fail(dir.error());
-    }
-    const std::filesystem::path file = *dir / *name;
-    if (auto created = create_empty_file(file); !created) {
-        return fail(created.error());
-    }
-    auto lock = lock_slot(slot);
-    if (!lock) {
-        return fail(lock.error());
-    }
-    (*lock)->path = file;
-    (*lock)->total = total.value_or(0);
-    (*lock)->received = 0;
-    return ok_text(path_text(file));
+    return begin_download(*slot.cell, folder, filename, total);
 }
 
 CommandOutcome update_chunk(UpdateSlot& slot, std::string_view data, const ProgressSink& progress) {
-    const auto bytes = decode_base64(data);
-    if (!bytes) {
-        return fail(bytes.error());
+    const auto counts = append_chunk(*slot.cell, data);
+    if (!counts) {
+        return fail(counts.error());
     }
-    std::uint64_t received = 0;
-    std::uint64_t total = 0;
-    {
-        auto lock = lock_slot(slot);
-        if (!lock) {
-            return fail(lock.error());
-        }
-        DownloadSlot& download = **lock;
-        if (!download.path) {
-            return fail("no download in progress");
-        }
-        if (auto written = append_to_file(*download.path, *bytes); !written) {
-            return fail(written.error());
-        }
-        download.received += bytes->size();
-        received = download.received;
-        total = download.total;
-    }
+    // The slot is free again before the event goes out.
     if (progress) {
-        progress(received, total);
+        progress(counts->received, counts->total);
     }
-    return ok_count(received);
+    return ok_count(counts->received);
 }
 
 CommandOutcome update_install(UpdateSlot& slot, const std::function<void()>& on_started) {

@@ -81,6 +81,18 @@ TEST(PrepareDownloadFolder, RefusesAFolderThatIsNotThisUsersOwn) {
               app::os_error_text(EEXIST));
 }
 
+TEST(MakeFolderWithParents, MakesWhatIsMissingAndStopsAtAFile) {
+    TempDir tmp;
+    const fs::path folder = tmp.path() / "home" / "user" / "Applications";
+    ASSERT_TRUE(app::make_folder_with_parents(folder));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(app::make_folder_with_parents(folder));
+
+    std::ofstream(tmp.path() / "plain") << "x";
+    EXPECT_EQ(app::make_folder_with_parents(tmp.path() / "plain" / "Applications").error(),
+              app::os_error_text(EEXIST));
+}
+
 TEST(DownloadFiles, CreateTruncatesAppendNeverCreates) {
     TempDir tmp;
     const fs::path file = tmp.path() / "setup.deb";
