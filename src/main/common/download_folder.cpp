@@ -103,6 +103,14 @@ std::expected<void, std::string> append_to_file(const std::filesystem::path& fil
     return {};
 }
 
+std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::string path_text(const std::filesystem::path& path) {
     return to_valid_utf8(path.native());
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ std::expected<void, std::string> create_empty_file(const std::filesystem::path& 
 // symbolic link). Bytes written before a failure stay in the file.
 std::expected<void, std::string> append_to_file(const std::filesystem::path& file,
                                                 std::span<const std::uint8_t> bytes);
+
+// The size of the regular file `file`, when it can be read; a symbolic link is not followed,
+// so a link (or anything else that is not a plain file) has no size.
+std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& file);
 
 // A path as text for the page: bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);

@@ -18,15 +18,6 @@
 namespace app {
 namespace {
 
-// The downloaded file's size, when it can be read (the file itself, not a link to one).
-std::optional<std::uint64_t> downloaded_size(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 // Starts the exit thread. A program that cannot start it ends abnormally: it has already
 // started the installer, which expects it to go.
 void schedule_exit(const shell::AppHandle& app) {
@@ -101,7 +92,7 @@ CommandOutcome update_install(UpdateSlot& slot, const std::function<void()>& on_
         download = **lock;
     }
     const std::filesystem::path& file = *download.path;
-    const std::optional<std::uint64_t> size = downloaded_size(file);
+    const std::optional<std::uint64_t> size = regular_file_size(file);
     if (!size || *size == 0 || *size != download.received) {
         return fail("incomplete download");
     }
