@@ -106,12 +106,18 @@ def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
 # Stubs: recording stand-ins for external programs
 
 _STUB_SCRIPT = """#!{python}
-import json, os, sys
+import json, os, sys, time
 line = json.dumps(sys.argv[1:]) + "\\n"
 fd = os.open({log!r}, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
 os.write(fd, line.encode())
 os.close(fd)
+hold, deadline = {hold!r}, time.monotonic() + 60
+while hold and not os.path.exists(hold) and time.monotonic() < deadline:
+    time.sleep(0.05)
 sys.stdout.write({stdout!r})
+sys.stdout.flush()
+if {signal!r}:
+    os.kill(os.getpid(), {signal!r})
 sys.exit({code!r})
 """
 
@@ -148,16 +154,23 @@ def _stub_log(name):
     return settings.sandbox_dir / "stub-calls" / f"{name}.jsonl"
 
 
-def stub(name, exit_code=0, stdout=""):
+def stub(name, exit_code=0, stdout="", signal=None, hold=None):
     """Puts a recording program `name` on the PATH of every Program: it appends its
-    arguments (argv without the program name) as one JSON array line, prints stdout and
-    exits with exit_code. Calling it again replaces the stub and keeps its log."""
+    arguments (argv without the program name) as one JSON array line, waits (up to 60 s)
+    until the file `hold` exists when one is given, prints stdout and exits with exit_code,
+    or ends itself with the signal `signal` when one is given. Calling it again replaces the
+    stub and keeps its log."""
     stub_dir().mkdir(parents=True, exist_ok=True)
     _stub_log(name).parent.mkdir(parents=True, exist_ok=True)
     path = stub_dir() / name
     path.write_text(
         _STUB_SCRIPT.format(
-            python=sys.executable, log=str(_stub_log(name)), stdout=stdout, code=exit_code
+            python=sys.executable,
+            log=str(_stub_log(name)),
+            stdout=stdout,
+            code=exit_code,
+            signal=int(signal) if signal else None,
+            hold=str(hold) if hold else None,
         )
     )
     path.chmod(0o755)
@@ -185,8 +198,9 @@ _programs = []
 
 class Program:
     """A started binary. Output goes to files under $SANDBOX_DIR/logs; its PATH is
-    program_path() (the stubs and the tool links) unless `env` gives one. Every Program still
-    running at exit is killed."""
+    program_path() (the stubs and the tool links) unless `env` gives one. `env` adds to the
+    test's environment; a value None there removes that variable. Every Program still running
+    at exit is killed."""
 
     _count = 0
 
@@ -200,6 +214,7 @@ class Program:
         full_env = dict(os.environ)
         full_env["PATH"] = program_path()
         full_env.update(env or {})
+        full_env = {key: value for key, value in full_env.items() if value is not None}
         # A bare name is found on the test's own PATH; the program then gets program_path().
         binary = str(binary)
         if "/" not in binary:

@@ -1,7 +1,8 @@
 """What the command tests share: a loopback server whose every page (on every host) is the
 driver page, the program started on a panel address, the harness's step driver through which
 a test runs commands inside one document load of a window (see fixtures/command_steps.js),
-and the test case base that runs the server for a test file."""
+the test case base that runs the server for a test file, and the download folders that are
+not this user's own."""
 
 import os
 import unittest
@@ -54,12 +55,45 @@ def children(pid):
     return found
 
 
+def unsafe_folder_plants(case, folder, elsewhere):
+    """The ways a download folder in the shared temporary directory can be another user's:
+    functions that each put such a folder at `folder` (a link to the directory `elsewhere`,
+    a folder open to all, a folder of another owner). The last skips `case` where a folder
+    cannot be given away."""
+
+    def planted_link():
+        folder.symlink_to(elsewhere)
+
+    def open_to_all():
+        folder.mkdir()
+        folder.chmod(0o777)
+
+    def foreign_owner():
+        folder.mkdir(mode=0o755)
+        try:
+            os.chown(folder, 65534, 65534)
+        except OSError as error:
+            case.skipTest(f"cannot give a folder away here: {error}")
+
+    return [planted_link, open_to_all, foreign_owner]
+
+
 class Page(th.StepPage):
     """One document load of the driver page, with the command calls of its steps."""
 
     def invoke(self, name, args=None, timeout=30.0):
         """(True, value) or (False, error text) of one command call."""
         result = self.do("invoke", timeout, name=name, args={} if args is None else args)
+        return (True, result["value"]) if result["ok"] else (False, result["rejection"])
+
+    def invoke_later(self, name, args=None):
+        """Starts a command call without waiting for its answer; answers its number for
+        `settle`."""
+        return self.do("invokeLater", name=name, args={} if args is None else args)["call"]
+
+    def settle(self, call, timeout=30.0):
+        """(True, value) or (False, error text) of a call started by `invoke_later`."""
+        result = self.do("settle", timeout, call=call)
         return (True, result["value"]) if result["ok"] else (False, result["rejection"])
 
     def ok(self, name, args=None, timeout=30.0):
@@ -122,8 +156,8 @@ class CommandCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.env.stop()
 
-    def start(self, address=None):
-        self.program = self.env.start(address)
+    def start(self, address=None, env=None):
+        self.program = self.env.start(address, env)
         self.addCleanup(self.program.kill)
         self.pid = self.program.pid
         return self.env.wait_load()

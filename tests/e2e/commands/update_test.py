@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 import tolvo_harness as th
-from commands_env import PANEL, CommandCase
+from commands_env import PANEL, CommandCase, unsafe_folder_plants
 
 EVENT = "tolvo://update-progress"
 TMPDIR = Path(os.environ.get("TMPDIR", "/tmp"))
@@ -117,22 +117,8 @@ class Download(UpdateCase):
         elsewhere.mkdir()
         refused = f"download folder is not safe: {FOLDER}"
 
-        def planted_link():
-            FOLDER.symlink_to(elsewhere)
-
-        def open_to_all():
-            FOLDER.mkdir()
-            FOLDER.chmod(0o777)
-
-        def foreign_owner():
-            FOLDER.mkdir(mode=0o755)
-            try:
-                os.chown(FOLDER, 65534, 65534)
-            except OSError as error:
-                self.skipTest(f"cannot give a folder away here: {error}")
-
         main = self.start()
-        for plant in (planted_link, open_to_all, foreign_owner):
+        for plant in unsafe_folder_plants(self, FOLDER, elsewhere):
             with self.subTest(plant.__name__):
                 subprocess.run(["rm", "-rf", str(FOLDER)], check=True)
                 plant()
