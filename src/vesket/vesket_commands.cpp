@@ -2,6 +2,8 @@
 
 #include "main/common/command_args.h"
 #include "shell/runtime.h"
+#include "vesket/app_launch.h"
+#include "vesket/installed_apps.h"
 #include "vesket/package_install.h"
 #include "vesket/vesket_download.h"
 
@@ -62,10 +64,29 @@ std::expected<AsyncBody, std::string> run_install(shell::Invocation& call) {
     };
 }
 
+std::expected<AsyncBody, std::string> run_installed(shell::Invocation&) {
+    return [] {
+        auto listed = shell::runtime::run_blocking<nlohmann::json>(list_installed_apps);
+        if (!listed) {
+            return fail(std::move(listed.error()));
+        }
+        return CommandOutcome(std::move(*listed));
+    };
+}
+
+CommandOutcome run_launch(shell::Invocation& call) {
+    ArgReader r(call);
+    const std::string path = r.string("path");
+    if (!r) {
+        return fail(r.error());
+    }
+    return launch_app(path);
+}
+
 constexpr CommandRoute kRoutes[] = {
-    {"tolvo_vesket_begin", run_begin},      {"tolvo_vesket_chunk", run_chunk},
-    {"tolvo_vesket_cancel", run_cancel},    {"tolvo_vesket_install", run_install},
-    {"tolvo_vesket_installed", NotBuilt{}}, {"tolvo_vesket_launch", NotBuilt{}},
+    {"tolvo_vesket_begin", run_begin},         {"tolvo_vesket_chunk", run_chunk},
+    {"tolvo_vesket_cancel", run_cancel},       {"tolvo_vesket_install", run_install},
+    {"tolvo_vesket_installed", run_installed}, {"tolvo_vesket_launch", run_launch},
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ class Download(VesketCase):
             (chunk, {}, "data", f"command {chunk} missing required key data"),
             (chunk, {"data": ["aGk="]}, "data", "invalid type: "),
             ("tolvo_vesket_install", {"kind": 1}, "kind", "invalid type: "),
+            ("tolvo_vesket_launch", {"path": None}, "path", ""),
         ]
         for name, args, key, inner in cases:
             with self.subTest(name=name, args=args):

@@ -125,6 +125,7 @@ class Install(VesketCase):
         path = self.download(page, "Tool.AppImage", b"abc")
         self.assertEqual(self.install(page), (False, "no home"))
         self.assertEqual(path.read_bytes(), b"abc", "the download stays")
+        self.assertEqual(page.invoke("tolvo_vesket_installed"), (True, []))
 
 
 class Debian(VesketCase):
@@ -159,6 +160,7 @@ class Debian(VesketCase):
         th.wait_until(lambda: len(pkexec_calls()) > before, 20, what="pkexec started")
         other = self.download(page, "Other.AppImage", b"xyz")
         self.assertEqual(other.read_bytes(), b"xyz")
+        self.assertEqual(page.invoke("tolvo_vesket_installed"), (True, []))
         release.touch()
         self.assertEqual(page.settle(call), (True, {"exit": 0}))
         self.assertEqual(page.invoke("tolvo_vesket_cancel"), (True, None))
