@@ -6,9 +6,10 @@ run compare.
 
   command channel  the shell's round-trip benchmark (bench/shell_ipc) beside `tolvo-floor ipc`
                    with the same page: no-op round trip and 2.8 MiB call, scheme and message
-  chunk path       decoded MiB/s of tolvo_update_chunk with 2 MiB chunks from a page of the
-                   panel host (chunk_page.html) in our program, beside the same page sending the
-                   same text to the floor's text_length (`tolvo-floor serve`)
+  chunk path       decoded MiB/s of tolvo_update_chunk, and of tolvo_vesket_chunk, with 2 MiB
+                   chunks from a page of the panel host (chunk_page.html) in our program, beside
+                   the same page sending the same text to the floor's text_length
+                   (`tolvo-floor serve`)
   start-up         process start to the page's load beacon and to the window's first map (seen
                    by map_watch), cold (fresh HOME and XDG folders) and warm (reused), for our
                    program and `tolvo-floor open`, on the same fixture panel page over HTTPS
@@ -211,16 +212,18 @@ class Bench:
         self.next_run += 1
         return str(self.next_run)
 
-    def chunk(self, program):
-        """Decoded MiB/s of one fresh process, in a fresh TMPDIR."""
+    def chunk(self, program, family="update"):
+        """Decoded MiB/s of one fresh process, in a fresh TMPDIR; `family` names the chunk
+        command of ours ("update" or "vesket")."""
         run = self.token()
+        query = {"vesket": 1} if family == "vesket" else {}
         tmp = WORK / f"tmp-{run}"
         tmp.mkdir(parents=True)
         if program == "ours":
-            proc = th.Program(OURS, [panel_address(bench="chunk", run=run)],
+            proc = th.Program(OURS, [panel_address(bench="chunk", run=run, **query)],
                               env={**ENV, "TMPDIR": str(tmp)}, name="ours-chunk")
         else:
-            proc = th.Program(FLOOR, ["serve", panel_address(bench="chunk", run=run, floor=1)],
+            proc = th.Program(FLOOR, ["serve", panel_address(bench="chunk", run=run, floor=1, **query)],
                               env={**ENV, "TMPDIR": str(tmp)}, name="floor-chunk")
         try:
             report = self.server.wait_report(
@@ -306,7 +309,11 @@ def main():
         raw["chunk"] = chunk
         rows.append(("chunk path, decoded MiB/s (higher is better)",
                      *(statistics.median(chunk[p]) for p in ("ours", "floor"))))
-        print_table(rows[-1:])
+        vesket = take_turns(args.runs, lambda p: bench.chunk(p, "vesket"))
+        raw["vesket chunk"] = vesket
+        rows.append(("Vesket chunk path, decoded MiB/s (higher)",
+                     *(statistics.median(vesket[p]) for p in ("ours", "floor"))))
+        print_table(rows[-2:])
         print(f"  ({time.monotonic() - t0:.0f} s)")
 
         t0 = time.monotonic()
