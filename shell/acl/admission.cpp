@@ -22,13 +22,42 @@ bool is_custom_scheme(std::string_view scheme, std::span<const std::string> sche
     return std::ranges::find(schemes, scheme) != schemes.end();
 }
 
+// The local base is the same text call after call: parsed once per thread, and again only
+// when the text changes.
+struct LocalBase {
+    std::string text;
+    std::optional<url::Url> address;
+    std::string href;
+};
+
+const LocalBase& local_base_of(std::string_view text) {
+    thread_local std::optional<LocalBase> base;
+    if (!base || base->text != text) {
+        auto address = url::parse(text);
+        std::string href = address ? url::href(*address) : std::string();
+        base = LocalBase{std::string(text), std::move(address), std::move(href)};
+    }
+    return *base;
+}
+
+// A page sends the same Origin with every call: the last one parsed is kept.
+std::optional<url::Url> parse_page_address(const std::string& text) {
+    thread_local std::string last_text;
+    thread_local std::optional<url::Url> last_address;
+    if (!last_address || last_text != text) {
+        last_address = url::parse(text);
+        last_text = last_address ? text : std::string();
+    }
+    return last_address;
+}
+
 Origin classify(url::Url address, const AdmissionContext& context) {
-    const auto local = url::parse(context.local_base);
-    const std::string href = url::href(address);
+    const LocalBase& local = local_base_of(context.local_base);
     bool is_local = false;
-    if (local) {
-        is_local = (address.scheme == local->scheme && address.host == local->host) ||
-                   href.starts_with(url::href(*local));
+    if (local.address) {
+        is_local =
+            (address.scheme == local.address->scheme && address.host == local.address->host) ||
+            url::href(address).starts_with(local.href);
     }
     is_local = is_local || is_custom_scheme(address.scheme, context.custom_schemes);
     return Origin{is_local ? OriginKind::local : OriginKind::remote, std::move(address)};
@@ -106,7 +135,7 @@ Admission admit(const AdmissionRequest& request, const AdmissionContext& context
         if (!request.page_address) {
             return Refused{"missing Origin header"};
         }
-        address = url::parse(*request.page_address);
+        address = parse_page_address(*request.page_address);
         if (!address) {
             return Refused{"Origin header is not a valid URL"};
         }

@@ -16,19 +16,21 @@ namespace shell::detail {
 namespace {
 
 // The page's fetch is cross-origin, so every answer allows any origin; the request carries no
-// credentials, and admission already judged the Origin header.
-void add_cors_headers(SoupMessageHeaders* headers) {
-    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
-    soup_message_headers_replace(headers, "Access-Control-Allow-Methods", "POST");
-    soup_message_headers_replace(headers, "Access-Control-Allow-Headers",
-                                 "Content-Type, Tolvo-Invoke-Key");
-    soup_message_headers_replace(headers, "Access-Control-Max-Age", "600");
-}
+// credentials, and admission already judged the Origin header. Only a preflight's answer needs
+// the method and header grants, which the page's browser then keeps for ten minutes.
+enum class AnswerKind { call, preflight };
 
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body) {
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+            AnswerKind kind = AnswerKind::call) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    add_cors_headers(headers);
-    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    if (kind == AnswerKind::preflight) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers",
+                                    "Content-Type, Tolvo-Invoke-Key");
+        soup_message_headers_append(headers, "Access-Control-Max-Age", "600");
+        soup_message_headers_append(headers, "Cache-Control", "no-store");
+    }
     finish_scheme_request(request, status, reason, std::move(body), "application/json", headers);
 }
 
@@ -87,7 +89,7 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     // answered at once, nothing runs.
     const char* path = webkit_uri_scheme_request_get_path(request);
     if (verb == "OPTIONS" || (verb == "GET" && path && std::string_view(path) == "/")) {
-        finish(request, 204, "No Content", "");
+        finish(request, 204, "No Content", "", AnswerKind::preflight);
         return;
     }
     if (!record) {
