@@ -14,17 +14,20 @@
 #include "main/setup.h"
 #include "main/startup_steps.h"
 #include "shell/app.h"
+#include "signin/signin_cli.h"
 
 namespace app {
 namespace {
 
-// The command-line sign-in switches: the shared sign-in answers them here and ends the
-// process. Until the shared sign-in is part of the program a switch is an ordinary argument
-// and start-up goes on.
+// The command-line sign-in switches: the shared sign-in answers them here and the process
+// ends, before anything touches the display. Output is flushed by then; nothing else of the
+// program runs, so the process leaves at once.
 void answer_signin_switches(std::span<const std::string> args) {
-    if (!has_signin_switch(args)) {
+    const SigninSwitch job = signin_switch_in(args);
+    if (job == SigninSwitch::none) {
         return;
     }
+    std::_Exit(answer_signin_switch(job));
 }
 
 }  // namespace

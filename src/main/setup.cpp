@@ -4,8 +4,12 @@
 #include "main/init_script.h"
 #include "main/locale.h"
 #include "main/media_permissions.h"
+#include "main/startup_steps.h"
 #include "main/update/update_slot.h"
 #include "shell/url/url.h"
+#include "signin/signin_startup.h"
+#include "signin/signin_switch.h"
+#include "signin/signout_watcher.h"
 #include "vesket/vesket_slot.h"
 
 namespace app {
@@ -61,9 +65,8 @@ std::expected<void, std::string> setup_app(shell::AppHandle app, const SetupInpu
     app.manage(UpdateSlot{});
     app.manage(VesketSlot{});
 
-    // The shared sign-in hand-off chooses the start address once it is part of the program;
-    // until then the main window starts from the panel address.
-    const std::string start_address = inputs.panel_address;
+    // The ticket hand-off address when a shared record signs the panel in, else the panel.
+    const std::string start_address = signin_startup(inputs.panel_address);
 
     auto start_page = start_page_for(start_address);
     if (!start_page) {
@@ -85,6 +88,12 @@ std::expected<void, std::string> setup_app(shell::AppHandle app, const SetupInpu
             [host = permission_host_of(inputs.panel_address)](WebKitWebView* view) {
                 install_permission_policy(view, host);
             });
+    }
+    // Read again: only with the shared sign-in on does anything watch for sign-outs.
+    if (shared_signin_enabled()) {
+        if (auto watching = install_signout_watch(*window, inputs.panel_address); !watching) {
+            die(watching.error());
+        }
     }
     return {};
 }

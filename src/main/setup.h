@@ -18,8 +18,9 @@ struct SetupInputs {
     std::string panel_address;  // the effective panel address
 };
 
-// Registers the download slots, builds the main window on the start address with its
-// initialisation script, and turns on the main web view's media capture and permission policy.
+// Registers the download slots, asks the shared sign-in for the start address, builds the main
+// window on it with its initialisation script, turns on the main web view's media capture and
+// permission policy and, with the shared sign-in on, starts watching for sign-outs.
 std::expected<void, std::string> setup_app(shell::AppHandle app, const SetupInputs& inputs);
 
 using StartPage = std::variant<shell::ExternalUrl, shell::LocalPage>;

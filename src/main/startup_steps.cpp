@@ -26,15 +26,6 @@ std::vector<std::string> collect_arguments(int argc, char** argv) {
     return args;
 }
 
-bool has_signin_switch(std::span<const std::string> args) {
-    for (const std::string& arg : args) {
-        if (arg == "--tolvo-signin-state" || arg == "--tolvo-signout") {
-            return true;
-        }
-    }
-    return false;
-}
-
 void set_webkit_defaults() {
     for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
         if (!std::getenv(name)) {

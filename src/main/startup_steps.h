@@ -1,7 +1,6 @@
 // Small steps of program start-up that come before the window shell exists.
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -9,9 +8,6 @@ namespace app {
 
 // The process arguments as text, the program name first; invalid UTF-8 becomes U+FFFD.
 std::vector<std::string> collect_arguments(int argc, char** argv);
-
-// True when an argument is exactly "--tolvo-signin-state" or "--tolvo-signout".
-bool has_signin_switch(std::span<const std::string> args);
 
 // Sets WEBKIT_DISABLE_DMABUF_RENDERER and WEBKIT_DISABLE_COMPOSITING_MODE to "1", each only
 // when it is absent from the environment (an empty value stays). Call it before any thread

@@ -8,6 +8,7 @@
 #include "main/media_permissions.h"
 #include "main/setup.h"
 #include "main/startup_steps.h"
+#include "signin/signin_cli.h"
 
 namespace {
 
@@ -79,11 +80,25 @@ TEST(PermissionPolicy, OnlyLocationAndMediaOnThePanelHost) {
 }
 
 TEST(StartUp, SigninSwitchesAnywhereExactly) {
+    using app::SigninSwitch;
     using Args = std::vector<std::string>;
-    EXPECT_TRUE(app::has_signin_switch(Args{"prog", "https://x/", "--tolvo-signout"}));
-    EXPECT_TRUE(app::has_signin_switch(Args{"--tolvo-signin-state"}));
-    EXPECT_FALSE(app::has_signin_switch(Args{"prog", "--tolvo-signout=1", "--TOLVO-SIGNOUT"}));
-    EXPECT_FALSE(app::has_signin_switch(Args{"prog"}));
+    const struct {
+        Args args;
+        SigninSwitch job;
+    } cases[] = {
+        {{"prog", "https://x/", "--tolvo-signout"}, SigninSwitch::signout},
+        {{"--tolvo-signin-state"}, SigninSwitch::state},
+        {{"prog", "--tolvo-signout", "--tolvo-signin-state"}, SigninSwitch::state},
+        {{"prog", "--tolvo-signin-state", "--tolvo-signout", "--tolvo-signout"},
+         SigninSwitch::state},
+        {{"prog", "--tolvo-signout=1", "--TOLVO-SIGNOUT", "--tolvo-signin-State"},
+         SigninSwitch::none},
+        {{"prog", " --tolvo-signout", "--tolvo-signout ", "-tolvo-signout"}, SigninSwitch::none},
+        {{"prog"}, SigninSwitch::none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::signin_switch_in(c.args), c.job) << testing::PrintToString(c.args);
+    }
 }
 
 TEST(StartUp, WebkitDefaultsOnlyWhenAbsent) {
