@@ -186,3 +186,26 @@ class SigninCase(unittest.TestCase):
     def wait_line(self, text, timeout=20.0):
         th.wait_until(lambda: text in self.lines(), timeout, what=f"the line {text!r}")
         return self.lines()
+
+
+def own_window_cookie(case, page):
+    """Sends the main window's page to a panel-host page that sets the cookie "sid=panel" and
+    answers that load; the cookie then goes with every request to the panel host."""
+    case.server.route(PANEL_HOST, "/set-cookie", _cookie_page)
+    case.addCleanup(case.server.unroute, PANEL_HOST, "/set-cookie")
+    page.do("go", url=f"{PANEL}/set-cookie")
+    loaded = case.env.load_at("/set-cookie")
+    loaded.do("state")
+    steps = case.env.requests(lambda r: r.path == "/__step" and loaded.load in str(r.query))
+    case.assertIn("sid=panel", steps[-1].headers.get("cookie", ""), "the cookie is set")
+    return loaded
+
+
+def _cookie_page(req):
+    page = th.StepDriver.page("command driver", "driver", "command driver page")
+    headers = {"Content-Type": "text/html; charset=utf-8", "Set-Cookie": "sid=panel; Path=/; Secure"}
+    return 200, headers, page
+
+
+def has_cookie(request):
+    return "sid=panel" in request.headers.get("cookie", "")
