@@ -15,6 +15,7 @@ from signin_env import (
     answer,
     has_cookie,
     keyring,
+    open_extra_window,
     own_window_cookie,
     plant_record,
     stored,
@@ -96,7 +97,7 @@ class Commands(SigninCase):
 
     def test_argument_errors_come_before_the_page_check(self):
         page = self.start()
-        extra = self.extra_window(page)
+        extra = open_extra_window(self, page)
         cases = [
             ("tolvo_signin_mint", {}, "invalid args `access` for command `tolvo_signin_mint`: "
              "command tolvo_signin_mint missing required key access"),
@@ -109,11 +110,6 @@ class Commands(SigninCase):
                 self.assertFalse(done)
                 self.assertTrue(error.startswith(text), error)
 
-    def extra_window(self, page, tag="x"):
-        args = {"url": f"{PANEL}/extra?w={tag}", "label": f"tolvo-battle-{tag}"}
-        self.assertEqual(page.invoke("tolvo_open_window", args), (True, None))
-        return self.env.load_at(f"w={tag}")
-
     def test_only_the_own_page_in_the_main_window_passes_but_forget_works_anywhere(self):
         self.route_good_server()
         page = self.start()
@@ -124,7 +120,7 @@ class Commands(SigninCase):
             ("tolvo_signin_share", {"ticket": TICKET}),
             ("tolvo_signin_forget_here", None),
         ]
-        extra = self.extra_window(page)
+        extra = open_extra_window(self, page)
         page.do("go", url=f"https://sub.{DOMAIN}/panel")
         elsewhere = self.env.load_at(f"sub.{DOMAIN}/panel")
         for where, caller in [("extra window", extra), ("another host", elsewhere)]:
@@ -221,10 +217,6 @@ class Commands(SigninCase):
         self.assertFalse(has_cookie(self.panel_request()))
         self.assertEqual(self.records(), [("user-1", TOKEN)])
         self.assertEqual(self.lines(), ["start: off", "forget: this app clears its cookies now"])
-
-    def panel_request(self):
-        """The last request of the panel page itself."""
-        return self.env.requests(lambda r: r.path == "/app/ormelith")[-1]
 
     def test_forget_here_signs_out_and_resets_this_window_at_once(self):
         self.route_good_server()

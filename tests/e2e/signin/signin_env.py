@@ -3,11 +3,14 @@ on every host is the driver page), the platform's auth API played by routes on t
 host, the real keyring seen as another app sees it (secret-tool), a sign-in directory of the
 test's own, and the program's "[tolvo-signin] " lines."""
 
+import array
+import fcntl
 import json
 import os
 import stat
 import sys
 import tempfile
+import termios
 import time
 import unittest
 from contextlib import contextmanager
@@ -19,7 +22,15 @@ sys.path.insert(0, str(_HERE.parents[1] / "integration" / "signin"))
 
 import keyring  # noqa: E402
 import tolvo_harness as th  # noqa: E402
-from commands_env import BUILTIN_PANEL, PANEL, PANEL_HOST, Env, Page  # noqa: E402,F401
+from commands_env import (  # noqa: E402,F401
+    BUILTIN_PANEL,
+    MAIN_TITLE,
+    PANEL,
+    PANEL_HOST,
+    Env,
+    Page,
+    windows_of,
+)
 
 API = th.settings.signin_api_host
 API_BASE = th.settings.signin_api_base
@@ -92,7 +103,7 @@ class SigninDir:
     @contextmanager
     def marker_pipe(self):
         """Replaces the marker with a named pipe, so that each read of it by the program can be
-        seen and fed (see `feed`); the marker is a plain file with `restore` afterwards."""
+        seen and fed (see `feed`); the marker is as before afterwards."""
         saved = self.marker.read_text() if self.marker.exists() else None
         self.path.mkdir(parents=True, exist_ok=True)
         pipe = self.path / "signed-out-at.pipe"
@@ -119,15 +130,41 @@ class SigninDir:
                     return None
                 time.sleep(0.02)
 
-    def feed(self, text, timeout=10.0):
-        """Waits for the program's next read of the marker pipe and hands it `text`."""
+    def feed(self, text, pid, timeout=10.0):
+        """Waits for the next read of the marker pipe by process `pid`, hands it `text` and
+        answers once that read has ended. A reader that is still finishing would otherwise
+        take the next feed too, as one longer text."""
         fd = self.open_pipe_writer(timeout)
         if fd is None:
             raise TimeoutError(f"nobody read the marker within {timeout}s")
         try:
+            pipe = os.fstat(fd)
+            th.wait_until(lambda: _holds(pid, pipe), timeout, 0.005, "the marker opened")
             os.write(fd, text.encode())
+            th.wait_until(lambda: _unread(fd) == 0, timeout, 0.005, "the marker read")
         finally:
             os.close(fd)
+        th.wait_until(lambda: not _holds(pid, pipe), timeout, 0.005, "the marker closed")
+
+
+def _holds(pid, pipe):
+    """Whether process `pid` has the pipe `pipe` (an os.stat_result) open."""
+    folder = f"/proc/{pid}/fd"
+    for name in os.listdir(folder):
+        try:
+            seen = os.stat(f"{folder}/{name}")
+        except OSError:
+            continue
+        if (seen.st_dev, seen.st_ino) == (pipe.st_dev, pipe.st_ino):
+            return True
+    return False
+
+
+def _unread(fd):
+    """The bytes waiting in the pipe of `fd`."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
 
 
 class SigninCase(unittest.TestCase):
@@ -183,6 +220,14 @@ class SigninCase(unittest.TestCase):
     def lines(self):
         return signin_lines(self.program)
 
+    def panel_requests(self):
+        """The requests of the panel page itself since the program started."""
+        return self.env.requests(lambda r: r.path == "/app/ormelith")
+
+    def panel_request(self):
+        """The last request of the panel page itself."""
+        return self.panel_requests()[-1]
+
     def wait_line(self, text, timeout=20.0):
         th.wait_until(lambda: text in self.lines(), timeout, what=f"the line {text!r}")
         return self.lines()
@@ -209,3 +254,10 @@ def _cookie_page(req):
 
 def has_cookie(request):
     return "sid=panel" in request.headers.get("cookie", "")
+
+
+def open_extra_window(case, page, tag="x"):
+    """Opens a second window of the program from `page` and answers its first load."""
+    args = {"url": f"{PANEL}/extra?w={tag}", "label": f"tolvo-battle-{tag}"}
+    case.assertEqual(page.invoke("tolvo_open_window", args), (True, None))
+    return case.env.load_at(f"w={tag}")
