@@ -12,7 +12,6 @@ import sys
 import tempfile
 import termios
 import time
-import unittest
 from contextlib import contextmanager
 from pathlib import Path
 
@@ -27,8 +26,7 @@ from commands_env import (  # noqa: E402,F401
     MAIN_TITLE,
     PANEL,
     PANEL_HOST,
-    Env,
-    Page,
+    CommandCase,
     windows_of,
 )
 
@@ -167,18 +165,9 @@ def _unread(fd):
     return count[0]
 
 
-class SigninCase(unittest.TestCase):
+class SigninCase(CommandCase):
     """One server for the test file; each test has its own sign-in directory and an empty
     keyring, and `start` runs the program on them."""
-
-    @classmethod
-    def setUpClass(cls):
-        th.require_program()
-        cls.env = Env().start_server()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.stop()
 
     def setUp(self):
         keyring.clear_all()
