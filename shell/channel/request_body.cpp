@@ -12,7 +12,8 @@
 namespace shell::detail {
 namespace {
 
-constexpr std::size_t first_read_size = 4096;
+constexpr std::size_t first_read_size = 16 * 1024;
+constexpr std::size_t large_read_size = 1 << 20;
 constexpr std::size_t min_read_size = 1024;
 
 struct PollRead {
@@ -32,10 +33,14 @@ void read_until_blocked(std::unique_ptr<PollRead> read) {
     auto* pollable = G_POLLABLE_INPUT_STREAM(read->stream.get());
     std::string& body = read->body;
     for (;;) {
-        // The room offered doubles whenever a read fills it, so a small body costs one small
-        // read and a large one a few reads; the parser's padding always stays spare.
+        // WebKit's body stream costs about as much per read as the whole body is long, so a
+        // body that fills the first small read goes on in reads of at least 1 MiB, doubling;
+        // the parser's padding always stays spare.
         if (body.capacity() < body.size() + min_read_size + json_body_padding) {
-            body.reserve(std::max(body.capacity() * 2, first_read_size + json_body_padding));
+            const std::size_t next = body.empty()                        ? first_read_size
+                                     : body.capacity() < large_read_size ? large_read_size
+                                                                         : body.capacity() * 2;
+            body.reserve(next + json_body_padding);
         }
         const std::size_t room = body.capacity() - body.size() - json_body_padding;
         GError* error = nullptr;
