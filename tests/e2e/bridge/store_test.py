@@ -208,6 +208,29 @@ class Downloads(StoreCase):
                 self.assertEqual(len(asked), 1)
                 self.assertIn("store_session=s3cr3t", asked[0].headers.get("cookie", ""))
 
+    def test_a_package_redirected_off_the_platform_fails_as_not_a_tolvo_address(self):
+        def moved(to):
+            return lambda req: (302, {"Location": to}, b"")
+
+        evil = "https://evil.example/pkg/tolvo.AppImage"
+        self.env.serve_package("tolvo.AppImage", b"not the store's package", "evil.example")
+        self.env.serve("/pkg/moved-off.AppImage", moved(evil))
+        self.env.serve_package("gone.AppImage", b"", f"deep.sub.{DOMAIN}", 404)
+        within = package_url("gone.AppImage", f"deep.sub.{DOMAIN}")
+        self.env.serve("/pkg/moved-within.AppImage", moved(within))
+        page = self.start_store()
+        # [package asked for, reason]
+        cases = [
+            ("moved-off.AppImage", "not a Tolvo address"),
+            ("moved-within.AppImage", "download 404"),
+        ]
+        for name, reason in cases:
+            with self.subTest(name=name):
+                replies = page.run_job(name, url=package_url(name))
+                self.assertEqual(states(replies, name), ["downloading", "failed"])
+                self.assertEqual(end_of(replies, name)["reason"], reason)
+        self.assertEqual(len(self.env.package_requests("tolvo.AppImage")), 1, "redirect followed")
+
     def test_objects_a_page_replaces_later_are_not_used(self):
         page = self.start_store()
         page.do("divert")
