@@ -45,13 +45,15 @@ def package_url(name, host=STORE_HOST):
 
 class Reply(dict):
     """One reply as the store page received it: the message's fields, with `keys` (their
-    order), `origin` (the event's origin) and `own` (sent by the store page's own window)."""
+    order), `origin` (the event's origin), `own` (sent by the store page's own window) and `at`
+    (when it came, in ms of the page's clock)."""
 
     def __init__(self, recorded):
         super().__init__(recorded["data"])
         self.keys_in_order = recorded["keys"]
         self.origin = recorded["origin"]
         self.own = recorded["own"]
+        self.at = recorded["at"]
 
 
 def of_key(replies, key):
