@@ -3,8 +3,10 @@ bench/run: a large AppImage served from loopback is installed by the store fixtu
 the install bridge of our program, in a fresh process each run. Per run it prints the rate from
 the "downloading" reply to the "installed" reply (MB/s, 10^6 bytes a second, package bytes over
 the page's own clock), and the web process's resident memory before the install, its peak
-during the install and the ratio of the two: the page holds about one 2 MiB chunk at a time
-(plus its base64 text), never the whole package.
+during the install and the ratio of the two. The bridge holds about one 2 MiB chunk at a time
+(plus its base64 text); but served at once from loopback, the response reaches the web process
+faster than the chunk path takes it away, and the engine's response stream keeps what the page
+has not read yet. --serve-mib-s below the chunk path's rate leaves only the page's own share.
 
 Usage (inside the sandbox, with the harness on PYTHONPATH and TOLVO_BUILD_DIR and TOLVO_BIN set):
   store_install.py [--runs N] [--mib N] [--serve-mib-s N]
