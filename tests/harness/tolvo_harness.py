@@ -24,7 +24,7 @@ import time
 import urllib.parse
 from pathlib import Path
 
-from tolvo_server import Report, Request, Server, delayed, never  # noqa: F401
+from tolvo_server import Report, Request, Server, Streamed, delayed, never  # noqa: F401
 from tolvo_steps import StepDriver, StepPage  # noqa: F401
 from tolvo_x import (  # noqa: F401
     Geometry,

@@ -44,6 +44,16 @@ def never():
     return delayed(10**6, lambda req: (504, {}, b""))
 
 
+class Streamed:
+    """A route's body sent piece by piece as `pieces` (an iterable of bytes) yields them, so a
+    piece may take its time (a slow body): with Content-Length `length` when given, else in
+    chunked transfer coding. An iterable that waits should end once `Server.stopping` is set;
+    a client that goes away ends the sending."""
+
+    def __init__(self, pieces, length=None):
+        self.pieces, self.length = pieces, length
+
+
 _CORS = {
     "Access-Control-Allow-Origin": "*",
     "Access-Control-Allow-Methods": "GET, POST, PUT, DELETE, OPTIONS",
@@ -103,6 +113,11 @@ class Server:
 
     def unroute(self, host, path):
         self._routes.pop((host.lower(), path), None)
+
+    @property
+    def stopping(self):
+        """An Event set when the server stops."""
+        return self._stop
 
     def url(self, host=None, path="/", scheme="https"):
         host = host or os.environ.get("TOLVO_PANEL_HOST", "panel.tolvo.example")
@@ -270,18 +285,44 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             status, headers, payload = owner._answer(req)
         except Exception as err:  # a faulty route answers 500 and names the fault
             status, headers, payload = 500, {"Content-Type": "text/plain"}, repr(err)
+        if isinstance(payload, Streamed):
+            self._send_head(status, headers, payload.length)
+            if self.command != "HEAD":
+                self._send_pieces(payload)
+            return
         data, kind = _as_bytes(payload)
         if kind and not any(k.lower() == "content-type" for k in headers):
             headers["Content-Type"] = kind
+        self._send_head(status, headers, len(data))
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def _send_head(self, status, headers, length):
         self.send_response(status)
         for name, value in headers.items():
             self.send_header(name, value)
         if not any(k.lower() == "cache-control" for k in headers):
             self.send_header("Cache-Control", "no-store")
-        self.send_header("Content-Length", str(len(data)))
+        if length is None:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(data)
+
+    def _send_pieces(self, body):
+        chunked = body.length is None
+        try:
+            for piece in body.pieces:
+                if not piece:
+                    continue
+                if chunked:
+                    piece = b"%x\r\n%s\r\n" % (len(piece), piece)
+                self.wfile.write(piece)
+                self.wfile.flush()
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
+        except (ConnectionError, TimeoutError, ssl.SSLError):
+            self.close_connection = True
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = do_HEAD = _serve
 

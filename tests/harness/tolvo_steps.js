@@ -4,7 +4,7 @@
 // step's result, tagged with the step's number. The area's own script names its steps:
 //     window.__tlSteps.run(state, { op: function (step) { return result or a promise } })
 // "state" (the state function) and "go" (navigates to step.url once its report is out) are
-// always there.
+// always there. The area's steps may use __tlSteps.delivered and __tlSteps.addFrame.
 (function () {
     var script = document.currentScript;
     var page = (script && script.dataset.page) || "page";
@@ -67,5 +67,32 @@
         });
     }
 
-    window.__tlSteps = { run: run };
+    // Resolves once a message posted to this window now has been delivered, so that every
+    // message queued before it has been handled too.
+    function delivered() {
+        var marker = "tl-marker-" + Math.random();
+        return new Promise(function (resolve) {
+            window.addEventListener("message", function onMessage(event) {
+                if (event.data === marker) {
+                    window.removeEventListener("message", onMessage);
+                    resolve();
+                }
+            });
+            window.postMessage(marker, "*");
+        });
+    }
+
+    // Adds a frame showing `src` to the page; resolves once it has loaded.
+    function addFrame(src) {
+        return new Promise(function (resolve) {
+            var frame = document.createElement("iframe");
+            frame.src = src;
+            frame.onload = function () {
+                resolve();
+            };
+            document.body.appendChild(frame);
+        });
+    }
+
+    window.__tlSteps = { run: run, delivered: delivered, addFrame: addFrame };
 })();
