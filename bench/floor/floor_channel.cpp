@@ -30,15 +30,17 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& body
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
-// The whole body, read at once: WebKit hands it over in memory, so the reads never wait. The
-// room offered doubles with each read that fills it, so a small body costs one small read.
+// The whole body, read at once: WebKit hands it over in memory, so the reads never wait. Each
+// read of its form-data stream costs time in proportion to the whole body (64 KiB reads of a
+// 2.8 MiB body take 5 ms, three large ones 0.6 ms), so the first read offers 1 MiB and the room
+// doubles with each read that fills it; the room is not touched beyond what a read fills.
 std::string read_body(WebKitURISchemeRequest* request) {
     std::string body;
     g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream) {
         return body;
     }
-    for (std::size_t room = 4096;; room = body.size()) {
+    for (std::size_t room = std::size_t{1} << 20;; room = body.size()) {
         const std::size_t used = body.size();
         bool more = false;
         body.resize_and_overwrite(used + room, [&](char* data, std::size_t) {

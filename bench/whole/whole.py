@@ -2,7 +2,9 @@
 tests/sandbox by bench/run. Every figure comes from fresh processes, ours and the floor taking
 turns, all in one run with one WebKit environment and one display, and is printed as the
 medians and the ratio ours / floor: machines are shared and noisy, so only ratios within one
-run compare.
+run compare. The ratio is the median of each round's ratio (ours and the floor run back to back
+in a round), since what else runs on the machine moves both alike: proportional memory, for
+one, drops by a quarter while another program maps the same WebKit libraries.
 
   command channel  the shell's round-trip benchmark (bench/shell_ipc) beside `tolvo-floor ipc`
                    with the same page: no-op round trip and 2.8 MiB call, scheme and message
@@ -262,14 +264,19 @@ class Bench:
 # -- report -------------------------------------------------------------------------------------
 
 
-def median_of(runs, key):
-    return statistics.median(key(r) for r in runs)
+def row(label, results, key=lambda r: r):
+    """A table row: the label, the medians of ours and of the floor, and the median of the
+    rounds' ratios ours / floor."""
+    ours = [key(r) for r in results["ours"]]
+    floor = [key(r) for r in results["floor"]]
+    ratios = [a / b for a, b in zip(ours, floor)]
+    return (label, statistics.median(ours), statistics.median(floor), statistics.median(ratios))
 
 
 def print_table(rows):
     print(f"{'':44} {'ours':>10} {'floor':>10} {'ours/floor':>11}")
-    for label, ours, floor in rows:
-        print(f"{label:44} {ours:10.2f} {floor:10.2f} {ours / floor:11.3f}")
+    for label, ours, floor, ratio in rows:
+        print(f"{label:44} {ours:10.2f} {floor:10.2f} {ratio:11.3f}")
     sys.stdout.flush()
 
 
@@ -295,8 +302,7 @@ def main():
     for route, label in (("ipc scheme", "scheme"), ("script message", "message")):
         for key, what in (("noop_us_median_of_batches", "no-op round trip (µs)"),
                           ("big_median_ms", "2.8 MiB call (ms)")):
-            rows.append((f"{what}, {label} route",
-                         *(median_of(ipc[p], lambda r: r[route][key]) for p in ("ours", "floor"))))
+            rows.append(row(f"{what}, {label} route", ipc, lambda r: r[route][key]))
     print_table(rows[-4:])
     print(f"  ({time.monotonic() - t0:.0f} s)")
 
@@ -307,12 +313,10 @@ def main():
         t0 = time.monotonic()
         chunk = take_turns(args.runs, bench.chunk)
         raw["chunk"] = chunk
-        rows.append(("chunk path, decoded MiB/s (higher is better)",
-                     *(statistics.median(chunk[p]) for p in ("ours", "floor"))))
+        rows.append(row("chunk path, decoded MiB/s (higher is better)", chunk))
         vesket = take_turns(args.runs, lambda p: bench.chunk(p, "vesket"))
         raw["vesket chunk"] = vesket
-        rows.append(("Vesket chunk path, decoded MiB/s (higher)",
-                     *(statistics.median(vesket[p]) for p in ("ours", "floor"))))
+        rows.append(row("Vesket chunk path, decoded MiB/s (higher)", vesket))
         print_table(rows[-2:])
         print(f"  ({time.monotonic() - t0:.0f} s)")
 
@@ -339,15 +343,15 @@ def main():
                 (f"memory after {kind} load: tree PSS (MiB)", "tree_pss_mib"),
             ]
             for label, key in kind_rows:
-                rows.append((label, *(median_of(runs[p], lambda r: r[key])
-                                      for p in ("ours", "floor"))))
+                rows.append(row(label, runs, lambda r: r[key]))
             print_table(rows[-len(kind_rows):])
         print(f"  ({time.monotonic() - t0:.0f} s)")
     finally:
         watch.stop()
         server.stop()
 
-    print("\n== whole-program benchmarks: medians, ours / floor (lower is better unless noted)")
+    print("\n== whole-program benchmarks: medians, and the median of the rounds' ratios ours / floor"
+          " (lower is better unless noted)")
     print_table(rows)
     if args.json:
         args.json.write_text(json.dumps({"rows": rows, "runs": raw}, indent=1))
