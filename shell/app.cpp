@@ -1,5 +1,4 @@
 // Building the application, running it, and the operations of AppHandle.
-#include <malloc.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -162,23 +161,8 @@ std::expected<App, std::string> build_app(ShellConfig config, CommandHandler han
     return App(std::move(state));
 }
 
-namespace {
-
-// A large call (a download chunk is a few MiB of text) allocates its body, its parsed string and
-// its decoded bytes afresh. Left to glibc's defaults these come from fresh mappings, or from heap
-// that was handed back to the system after the previous call, and first touching those pages costs
-// more than the call's whole parse. Serving allocations up to 16 MiB from the heap and keeping up
-// to 32 MiB free at its top lets each chunk reuse the pages of the one before.
-void keep_large_call_memory() {
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-}
-
-}  // namespace
-
 int run(App&& app) {
     std::shared_ptr<detail::AppState> state = std::move(app.state_);
-    keep_large_call_memory();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs("failed to initialise GTK: no display could be opened\n", stderr);
         detail::stop_now(1);

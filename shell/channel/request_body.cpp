@@ -3,8 +3,11 @@
 // a stream that cannot be polled is spliced asynchronously.
 #include "shell/internal/request_body.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "shell/gerror.h"
 #include "shell/internal/json_body.h"
@@ -15,6 +18,20 @@ namespace {
 constexpr std::size_t first_read_size = 16 * 1024;
 constexpr std::size_t large_read_size = 1 << 20;
 constexpr std::size_t min_read_size = 1024;
+
+// A large call (a download chunk is a few MiB of text) allocates its body, its parsed string and
+// its decoded bytes afresh. Left to glibc's defaults these come from fresh mappings, or from heap
+// that was handed back after the previous call, and first touching those pages costs more than
+// the call's whole parse. From the first large body on, allocations up to 16 MiB come from the
+// heap and up to 32 MiB may stay free at its top, so each chunk reuses the pages of the one
+// before; a run that never receives one keeps glibc's defaults.
+void keep_large_call_memory() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    });
+}
 
 struct PollRead {
     AdoptedRef<GInputStream> stream;
@@ -37,6 +54,9 @@ void read_until_blocked(std::unique_ptr<PollRead> read) {
         // body that fills the first small read goes on in reads of at least 1 MiB, doubling;
         // the parser's padding always stays spare.
         if (body.capacity() < body.size() + min_read_size + json_body_padding) {
+            if (!body.empty()) {
+                keep_large_call_memory();
+            }
             const std::size_t next = body.empty()                        ? first_read_size
                                      : body.capacity() < large_read_size ? large_read_size
                                                                          : body.capacity() * 2;
