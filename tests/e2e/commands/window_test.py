@@ -39,6 +39,16 @@ def centred(g, slack=30):
     return dx <= slack and abs(g.y + g.height / 2 - SCREEN[1] / 2) <= slack
 
 
+def centred_at(wid, width, height):
+    """The geometry once the window has that size and is centred: the window manager may
+    apply the size and the move as two steps."""
+    def check():
+        g = geometry_is(wid, width, height)()
+        return g if g and centred(g) else None
+
+    return check
+
+
 def frame_geometry(wid):
     """The window's frame on the screen: its inner geometry with the window manager's
     decorations (_NET_FRAME_EXTENTS: left, right, top, bottom) around it."""
@@ -83,22 +93,19 @@ class WindowCtl(WindowCase):
         self.assertIsNone(
             page.ok("tolvo_window_ctl", {"op": "size", "width": 100, "height": 10000})
         )
-        g = th.wait_until(geometry_is(wid, 320, 4320), what="320 x 4320")
-        self.assertTrue(centred(g), g)
+        g = th.wait_until(centred_at(wid, 320, 4320), what="320 x 4320, centred")
 
         self.assertIsNone(page.ok("tolvo_window_ctl", {"op": "fullscreen"}))
         th.wait_until(lambda: th.is_fullscreen(wid), what="full screen")
         self.assertIsNone(page.ok("tolvo_window_ctl", {"op": "size"}))
-        g = th.wait_until(geometry_is(wid, 1280, 800), what="1280 x 800")
+        g = th.wait_until(centred_at(wid, 1280, 800), what="1280 x 800, centred")
         self.assertFalse(th.is_fullscreen(wid))
-        self.assertTrue(centred(g), g)
 
         self.assertIsNone(page.ok("tolvo_window_ctl", {"op": "maximize"}))
         th.wait_until(lambda: th.is_maximized(wid), what="maximised")
         self.assertIsNone(page.ok("tolvo_window_ctl", {"op": "size", "width": 700, "height": 500}))
-        g = th.wait_until(geometry_is(wid, 700, 500), what="700 x 500")
+        g = th.wait_until(centred_at(wid, 700, 500), what="700 x 500, centred")
         self.assertFalse(th.is_maximized(wid))
-        self.assertTrue(centred(g), g)
 
         # Decorations come and go; the main window raises again with "front".
         self.assertIsNone(page.ok("tolvo_window_ctl", {"op": "frameless"}))
@@ -126,9 +133,8 @@ class WindowCtl(WindowCase):
         th.wait_until(lambda: th.is_maximized(wid), what="main window maximised")
         # The command raises 100 to its least width, 320; the main window's minimum is 480.
         self.assertIsNone(main.ok("tolvo_window_ctl", {"op": "size", "width": 100, "height": 500}))
-        g = th.wait_until(geometry_is(wid, 480, 500), what="480 x 500")
+        g = th.wait_until(centred_at(wid, 480, 500), what="480 x 500, centred")
         self.assertFalse(th.is_maximized(wid))
-        self.assertTrue(centred(g), g)
         # Across, the frame's middle is the screen's to a few pixels (down, the title bar
         # shifts it: centring places the frame's corner for the inner size).
         f = frame_geometry(wid)
