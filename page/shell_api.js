@@ -118,7 +118,21 @@
     return probe;
   }
 
-  function viaMessage(name, args) {
+  // A call's arguments as they go out, taken once when the call is made: their bytes (copied
+  // when the call must wait, so that it sends them as they were), or their JSON text, which
+  // the shell reads after admission on either route: arguments it cannot read are then
+  // refused, not lost. Throws for arguments that JSON cannot write.
+  function outgoing(args, waiting) {
+    const out = createObject(null);
+    if (isBytes(args)) {
+      out.bytes = waiting ? bytesOf(args).slice() : bytesOf(args);
+    } else {
+      out.text = stringifyJson(args === undefined ? {} : args);
+    }
+    return out;
+  }
+
+  function viaMessage(name, out) {
     return new NativePromise((resolve, reject) => {
       const id = nextId++;
       const message = createObject(null);
@@ -128,12 +142,10 @@
       message.topKey = topKey;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        // The arguments go as their JSON text, read by the shell after admission like a body
-        // of the scheme route: arguments it cannot read are then refused, not lost.
-        if (isBytes(args)) {
-          message.bytes = toBase64(bytesOf(args));
+        if (out.bytes !== undefined) {
+          message.bytes = toBase64(out.bytes);
         } else {
-          message.body = stringifyJson(args === undefined ? {} : args);
+          message.body = out.text;
         }
         applyFunction(postToShell, messageHandler, [message]);
       } catch (error) {
@@ -143,14 +155,14 @@
     });
   }
 
-  function viaScheme(name, args) {
-    const bytes = isBytes(args);
+  function viaScheme(name, out) {
+    const bytes = out.bytes !== undefined;
     const headers = createObject(null);
     headers["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
     headers["Tolvo-Invoke-Key"] = invokeKey;
     const init = createObject(null);
     init.method = "POST";
-    init.body = bytes ? args : stringifyJson(args === undefined ? {} : args);
+    init.body = bytes ? out.bytes : out.text;
     init.headers = headers;
     return nativeFetch("ipc://localhost/" + encodeURIComponent(name), init).then(
       (response) =>
@@ -167,11 +179,11 @@
     );
   }
 
-  function send(where, name, args) {
+  function send(where, name, out) {
     if (where === "scheme") {
-      return viaScheme(name, args);
+      return viaScheme(name, out);
     }
-    return where === "message" ? viaMessage(name, args) : rejected(unreachable);
+    return where === "message" ? viaMessage(name, out) : rejected(unreachable);
   }
 
   function invoke(name, args) {
@@ -182,12 +194,10 @@
         return rejected("command name is not valid UTF-8");
       }
       if (route !== null) {
-        return send(route, name, args);
+        return send(route, name, outgoing(args, false));
       }
       // Until the probe answers, the call waits with its arguments as they are now.
-      const held = isBytes(args)
-        ? bytesOf(args).slice()
-        : parseJson(stringifyJson(args === undefined ? {} : args));
+      const held = outgoing(args, true);
       return chooseRoute().then((where) => send(where, name, held));
     } catch (error) {
       // Arguments that JSON cannot write (a cycle, a BigInt): a rejection, as for any failure.
